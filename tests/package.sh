@@ -14,8 +14,32 @@ package=$(ls "$work"/controls-demo_*.deb)
 [[ $(dpkg-deb -f "$package" Package) == controls-demo ]] || fail "package name"
 [[ $(dpkg-deb -f "$package" Version) == 1.0.0.0 ]] || fail "version $(dpkg-deb -f "$package" Version)"
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6gui6 (>=' 'libqt6core6 (>=' 'libstdc++6 (>=' qt6-qpa-plugins fonts-dejavu-core; do
-    [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
+# Each library that the program links comes from a package that Depends names with a
+# lowest version; the packages are found by the files that provide the libraries, as
+# their names differ between releases (libqt6core6 became libqt6core6t64).
+program=$build/controls-demo
+# The package that installed a file. With /lib merged into /usr, a release may have
+# registered the file under either name.
+providerOf() {
+    local candidate
+    for candidate in "$1" "$(readlink -f "$1")" "${1#/usr}" "/usr${1#/usr}"; do
+        dpkg-query -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return
+    done
+    return 0
+}
+libraries=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libstdc++.so.6 libc.so.6; do
+    grep -qx "$library" <<<"$libraries" || fail "the program does not link $library"
+done
+for library in $libraries; do
+    path=$(ldd "$program" | awk -v lib="$library" '$1 == lib { print $3 }')
+    [[ -n $path ]] || { fail "$library is not found on this system"; continue; }
+    provider=$(providerOf "$path")
+    [[ -n $provider ]] || { fail "no installed package provides $path"; continue; }
+    [[ $depends == *"$provider (>="* ]] || fail "Depends lacks $provider, which provides $library: $depends"
+done
+for needed in qt6-qpa-plugins fonts-dejavu-core; do
+    [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed, which the program loads at run time: $depends"
 done
 contents=$(dpkg-deb -c "$package")
 [[ $contents == *' ./usr/bin/controls-demo'* ]] || fail "the package holds no usr/bin/controls-demo"

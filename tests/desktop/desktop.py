@@ -210,7 +210,7 @@ class Desktop:
         def search(node):
             if node is None:
                 return None
-            if node.getRoleName() == role and node.name == name:
+            if role_of(node) == role and node.name == name:
                 return node
             for index in range(node.childCount):
                 found = search(node.getChildAtIndex(index))
@@ -229,7 +229,7 @@ class Desktop:
         found = []
         for index in range(client.childCount):
             node = client.getChildAtIndex(index)
-            found.append((node.getRoleName(), node.name, extents(node)))
+            found.append((role_of(node), node.name, extents(node)))
         return found
 
     def state(self, title):
@@ -310,6 +310,28 @@ def allow_core_dumps():
     """Lets a crash leave a core file, so that a test can see that none was left."""
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
+def role_of(node):
+    """The name of a node's role as these tests write it. The accessibility bus has
+    renamed some roles over the years (a push button is "push button" in
+    at-spi2-core 2.46 and "button" in 2.56), so a role is known by its number and
+    only the others are taken by their name."""
+    return ROLE_NAMES.get(node.getRole()) or node.getRoleName()
+
+
+ROLE_NAMES = {
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_CHECK_BOX: "check box",
+    pyatspi.ROLE_RADIO_BUTTON: "radio button",
+    pyatspi.ROLE_TEXT: "text",
+    pyatspi.ROLE_LABEL: "label",
+    pyatspi.ROLE_FRAME: "frame",
+    pyatspi.ROLE_MENU_BAR: "menu bar",
+    pyatspi.ROLE_MENU: "menu",
+    pyatspi.ROLE_POPUP_MENU: "popup menu",
+    pyatspi.ROLE_MENU_ITEM: "menu item",
+}
 
 
 def extents(node):

@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Failure, extents, main, wait_until  # noqa: E402
+from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -99,7 +99,7 @@ def open_popups(desktop):
     def search(node):
         for index in range(node.childCount):
             child = node.getChildAtIndex(index)
-            if child.getRoleName() == "popup menu" and showing(child):
+            if role_of(child) == "popup menu" and showing(child):
                 names.append(node.name)
             search(child)
 
@@ -264,7 +264,7 @@ def accessibility(program, output_dir):
         for title, controls in CONTROLS.items():
             named = sorted((role, name) for role, name, _ in desktop.controls(title))
             expect(named, sorted((role, name) for role, name, _ in controls), f'what "{title}" exposes')
-            expect(desktop.frame(title).getRoleName(), "frame", f'the role of "{title}"')
+            expect(role_of(desktop.frame(title)), "frame", f'the role of "{title}"')
         for name, enabled in [("Choices", True), ("Dialogue Boxes", True), ("Exit", False), ("Yes", False)]:
             expect(menu_item(desktop, name).getState().contains(pyatspi.STATE_ENABLED), enabled,
                    f'"{name}" enabled')
@@ -361,7 +361,7 @@ def wayland(program, output_dir):
     with desktop:
         frame = desktop.frame("Form1")
         bar = frame.getChildAtIndex(1)
-        expect(bar.getRoleName(), "menu bar", "the role below Form1's client area")
+        expect(role_of(bar), "menu bar", "the role below Form1's client area")
         titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
         expect(titles, ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
 
