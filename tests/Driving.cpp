@@ -96,9 +96,16 @@ QString chooseByMouse(QMainWindow* form1, std::initializer_list<std::string_view
         if (menu == bar) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(*found).center());
         } else {
-            auto* popup = static_cast<QMenu*>(menu);
-            QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
-                              popup->actionGeometry(*found).center());
+            // A person moves the pointer into the open menu and down to the item, then
+            // clicks. Qt's menus rely on it: a click without that movement since the
+            // menu opened closes the menu instead of choosing the item.
+            QWindow* popup = menu->windowHandle();
+            const QPoint target = static_cast<QMenu*>(menu)->actionGeometry(*found).center();
+            const QPoint start(1, 1);
+            constexpr int moves = 12;
+            for (int move = 1; move <= moves; ++move)
+                QTest::mouseMove(popup, start + (target - start) * move / moves);
+            QTest::mouseClick(popup, Qt::LeftButton, {}, target);
         }
         menu = QApplication::activePopupWidget();
     }

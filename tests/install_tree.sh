@@ -24,8 +24,18 @@ actual=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
 [[ $actual == "$expected" ]] || fail "installed files:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 
 desktop-file-validate "$work/prefix/share/applications/controls-demo.desktop" || fail "desktop entry"
+# Every error and warning of the AppStream validator fails the test, but for these:
+# - url-homepage-missing (AppStream 1.0): the program has no public home page, and
+#   the metadata names none rather than an address that leads nowhere.
+accepted_warnings=" url-homepage-missing "
 appstreamcli validate --no-net "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" \
-    >"$work/appstream" || { cat "$work/appstream" >&2; fail "AppStream metadata"; }
+    >"$work/appstream" 2>&1 || true
+while read -r level tag; do
+    [[ $level == W && $accepted_warnings == *" $tag "* ]] && continue
+    fail "AppStream: $level $tag"
+done < <(sed -n 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/p' "$work/appstream")
+grep -q '^\(E\|W\|I\|P\): \|Validation was successful\|Validation failed' "$work/appstream" ||
+    { cat "$work/appstream" >&2; fail "the AppStream validator said nothing that could be read"; }
 
 grep -qx "X-AppVersion=$version" "$work/prefix/share/applications/controls-demo.desktop" ||
     fail "the desktop entry does not carry version $version"
