@@ -2,6 +2,7 @@
 
 #include "platform/QtPlatform.h"
 #include "platform/Text.h"
+#include "platform/TextBox.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -34,7 +35,7 @@ QWidget* createControl(const ControlDescription& control, QWidget* client) {
         // Option buttons that share a parent form one exclusive group.
         return new QRadioButton(caption, client);
     case ControlKind::TextBox:
-        return new QLineEdit(client);
+        return createTextBox(client);
     case ControlKind::Label: {
         auto* label = new QLabel(caption, client);
         label->setTextFormat(Qt::PlainText);

@@ -3,7 +3,9 @@
 
 #include "Driving.h"
 #include "platform/QtPlatform.h"
+#include "platform/TextBox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 
 #include <map>
@@ -32,6 +35,21 @@ public:
         QtPlatform::createInstance(formClass, slot);
     }
 };
+
+// Whether the text holds a surrogate that is not half of a pair.
+bool holdsHalfACharacter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString repeated(QChar c, qsizetype count) {
+    return QString(count, c);
+}
 
 QAction* menuCommand(QMainWindow* form1, const char* name) {
     for (QAction* action : form1->menuBar()->findChildren<QAction*>())
@@ -83,8 +101,7 @@ private slots:
         QTest::keySequence(box->window()->windowHandle(), QKeySequence::Paste);
         QApplication::processEvents(); // The paint of the long line, too.
         const double pasteMs = double(timer.nsecsElapsed()) / 1e6;
-        QCOMPARE(box->text(), megabyte.left(box->maxLength()));
-        QCOMPARE(box->maxLength(), 32767);
+        QCOMPARE(box->text(), megabyte.left(textBoxLimit));
 
         // The program stays responsive: the next key and the next command take effect.
         timer.restart();
@@ -96,6 +113,100 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(m_platform->window(FormId::foo)->isVisible());
         qInfo("pasting 1 MiB took %.1f ms; the next key took %.1f ms", pasteMs, keyMs);
+    }
+
+    // What is pasted after what was typed fills the box to its limit; the character at
+    // the limit does not fit whole, and so none of it goes in.
+    void pasteIsCutBetweenCharacters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        const QString arabic = QString::fromUtf8("مرحبا123");
+        const qsizetype room = textBoxLimit - arabic.size();
+        QTest::newRow("an emoji across the limit")
+            << arabic << repeated('x', 32758) + QString::fromUtf8("😀tail")
+            << arabic + repeated('x', 32758);
+        QTest::newRow("a combining mark after the limit")
+            << arabic << repeated('x', room - 1) + QString::fromUtf8("éz")
+            << arabic + repeated('x', room - 1);
+        QTest::newRow("a joined emoji sequence across the limit")
+            << arabic << repeated('x', room - 3) + QString::fromUtf8("👨‍👩‍👧")
+            << arabic + repeated('x', room - 3);
+        QTest::newRow("a flag across the limit")
+            << arabic << repeated('x', room - 2) + QString::fromUtf8("🇫🇷")
+            << arabic + repeated('x', room - 2);
+        QTest::newRow("whole characters up to the limit")
+            << arabic << repeated('x', room - 2) + QString::fromUtf8("😀😀")
+            << arabic + repeated('x', room - 2) + QString::fromUtf8("😀");
+        QTest::newRow("pasted in the middle")
+            << arabic << repeated('x', room - 1) + QString::fromUtf8("😀")
+            << repeated('x', room - 1) + arabic;
+    }
+    void pasteIsCutBetweenCharacters() {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        QLineEdit* box = showTextBox("Text1");
+        commitText(box, typed);
+        if (QTest::currentDataTag() == QLatin1String("pasted in the middle"))
+            box->setCursorPosition(0);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box->window()->windowHandle(), QKeySequence::Paste);
+        QCOMPARE(box->text().size(), expected.size());
+        QCOMPARE(box->text(), expected);
+        // The cursor stands after what went in.
+        QCOMPARE(box->cursorPosition(),
+                 expected.size() - (box->text().endsWith(typed) ? typed.size() : 0));
+    }
+
+    // Every way that text goes into a box: the box holds one unit less than its
+    // limit, and an emoji takes two.
+    void everyWayInKeepsWholeCharacters_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
+                                "drop", "accessibility bus"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void everyWayInKeepsWholeCharacters() {
+        QFETCH(QString, way);
+        QLineEdit* box = showTextBox("Text2");
+        const QString full = repeated('x', textBoxLimit - 1);
+        box->setText(full);
+        const QString arriving = QString::fromUtf8("😀");
+        QWindow* window = box->window()->windowHandle();
+        QApplication::clipboard()->setText(arriving);
+        if (way == "typing") {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, arriving, Qt::NoModifier);
+        } else if (way == "input method") {
+            commitText(box, arriving);
+        } else if (way == "Ctrl+V") {
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "Shift+Insert") {
+            QTest::keyClick(window, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == "context menu") {
+            std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+            const QList<QAction*> actions = menu->actions();
+            const auto paste = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+                return action->text().startsWith(QLineEdit::tr("&Paste"));
+            });
+            QVERIFY(paste != actions.end() && (*paste)->isEnabled());
+            (*paste)->trigger();
+        } else if (way == "drop") {
+            QMimeData data;
+            data.setText(arriving);
+            const QPointF at(box->width() - 4, box->height() / 2);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(box, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(box, &drop);
+            QVERIFY(drop.isAccepted());
+        } else if (way == "accessibility bus") {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(accessible && accessible->editableTextInterface());
+            accessible->editableTextInterface()->insertText(int(full.size()), arriving);
+        }
+        QCOMPARE(box->text().size(), full.size());
+        QVERIFY(!holdsHalfACharacter(box->text()));
     }
 
     void unusualTextRoundTrips_data() {

@@ -7,6 +7,7 @@
 
 #include "Driving.h"
 #include "platform/QtPlatform.h"
+#include "platform/TextBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <array>
 #include <optional>
@@ -27,7 +29,6 @@ namespace {
 
 constexpr FormId secondaryForms[] = {FormId::foo, FormId::check, FormId::quest};
 constexpr int stepsPerEpisode = 400;
-constexpr qsizetype textBoxLimit = 32767; // Qt's longest line in a text box.
 
 // ---- steps --------------------------------------------------------------------------
 
@@ -229,7 +230,8 @@ struct Model {
     }
 
     // Text entered into a box: it replaces the selection and goes in at the cursor, as
-    // much of it as fits under the box's limit.
+    // many whole characters of it as fit under the box's limit. A character is what a
+    // reader sees as one: a letter with its marks, an emoji sequence, a flag.
     void insert(int form, const QLineEdit* box, const QString& entered) {
         QString& value = forms[form].text[box->objectName()];
         int cursor = box->cursorPosition();
@@ -237,10 +239,13 @@ struct Model {
             cursor = box->selectionStart();
             value.remove(cursor, box->selectedText().size());
         }
-        QString fitting = entered.left(std::max<qsizetype>(0, textBoxLimit - value.size()));
-        if (fitting.size() && fitting.back().isHighSurrogate() && fitting.size() < entered.size())
-            fitting.chop(1);
-        value.insert(cursor, fitting);
+        const qsizetype room = textBoxLimit - value.size();
+        qsizetype fitting = 0;
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, entered);
+        for (qsizetype end = characters.toNextBoundary(); end != -1 && end <= room;
+             end = characters.toNextBoundary())
+            fitting = end;
+        value.insert(cursor, entered.left(fitting));
     }
 };
 

@@ -1,0 +1,72 @@
+#include "platform/TextBox.h"
+
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
+#include <QValidator>
+
+namespace controls {
+
+namespace {
+
+// Qt's line edit cuts what arrives at its own limit without regard to characters,
+// and every way that text arrives goes through that cut. So the line edit is given
+// room for one more character past the box's limit, which is all it takes to see
+// where the character at the limit ends, and the validator that it runs after every
+// change cuts the text back to the limit between two characters.
+constexpr int lookahead = 2;
+
+class WholeCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override {
+        if (input.size() <= textBoxLimit) {
+            m_held = input;
+            return Acceptable;
+        }
+        // One change made the text too long. It replaced a stretch of the text that the
+        // box held; what the two share at the start and at the end did not change.
+        const QStringView before(m_held);
+        const QStringView after(input);
+        qsizetype head = 0;
+        while (head < before.size() && before[head] == after[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < before.size() - head && tail < after.size() - head &&
+               before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+            ++tail;
+        const QStringView entered = after.sliced(head, after.size() - head - tail);
+        const qsizetype room = textBoxLimit - (head + tail);
+        const qsizetype kept = wholeCharactersWithin(entered, room);
+
+        input.remove(head + kept, entered.size() - kept);
+        position = int(head + kept);
+        m_held = input;
+        return Acceptable;
+    }
+
+private:
+    // The text as the box holds it since the last change.
+    mutable QString m_held;
+};
+
+} // namespace
+
+qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
+    if (room >= text.size())
+        return text.size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(room);
+    if (characters.isAtBoundary())
+        return room;
+    return std::max<qsizetype>(0, characters.toPreviousBoundary());
+}
+
+QLineEdit* createTextBox(QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setMaxLength(textBoxLimit + lookahead);
+    box->setValidator(new WholeCharacters(box));
+    return box;
+}
+
+} // namespace controls

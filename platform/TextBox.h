@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringView>
+
+class QLineEdit;
+class QWidget;
+
+namespace controls {
+
+// The longest text that a text box holds, in UTF-16 units.
+inline constexpr int textBoxLimit = 32767;
+
+// The length of the longest start of the text that fits in room units and ends
+// between two characters as a reader sees them: a letter stays with its combining
+// marks, an emoji sequence and a flag stay whole, a surrogate pair is never split.
+qsizetype wholeCharactersWithin(QStringView text, qsizetype room);
+
+// A single-line text box that holds whole characters only. Text that arrives by
+// any way (typing, an input method, a paste, a drop, the accessibility bus) and
+// does not fit is cut before the first character that would not fit.
+QLineEdit* createTextBox(QWidget* parent);
+
+} // namespace controls
