@@ -155,8 +155,8 @@ class Desktop:
     def _spawn(self, command, env=None, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   start_new_session=True, **kwargs)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=env or self.env, start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
 
@@ -272,6 +272,18 @@ class Desktop:
         point = (x + min(10, width // 2), y + height // 2)
         self.run(["xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"])
 
+    def own_clipboard(self, text):
+        """Puts text on the X clipboard, held by an xclip of this desktop's own until
+        another owner takes the clipboard or the desktop stops."""
+        path = os.path.join(self.dir, "clipboard")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+        with open(path, "rb") as source:
+            owner = self._spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=source)
+        wait_until(lambda: owner.poll() is None and "UTF8_STRING" in self.run(
+            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False),
+            "xclip to own the clipboard")
+
     def close_frame(self, title):
         """Closes a window through the window manager, as its close box does."""
         self.run(["wmctrl", "-c", title, "-F"])
@@ -302,7 +314,10 @@ class Desktop:
                 name = self.run(["xdotool", "getwindowname", window], check=False).strip()
                 lines.append(f'  X window "{name}": {state.group(1) if state else "?"}')
         for title, frame in self.frames().items():
-            lines.append(f'  "{title}" at {extents(frame)}: {self.state(title) if title != "Form1" else ""}')
+            state = self.state(title) if title != "Form1" else ""
+            if len(state) > 300:
+                state = f"{state[:300]}... ({len(state)} characters)"
+            lines.append(f'  "{title}" at {extents(frame)}: {state}')
         return "\n".join(lines)
 
 

@@ -346,6 +346,34 @@ def display_dies(program, output_dir):
         expect(cores, [], "core files left")
 
 
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def paste_megabyte(program, output_dir):
+    """A megabyte pasted with Ctrl+V from the X clipboard after text that the box holds:
+    the box's limit falls inside an emoji, which stays out whole."""
+    held = "مرحبا123"
+    limit = 32767
+    filler = "x" * (limit - len(held) - 1)
+    pasted = filler + "😀" + "tail " * (1024 * 1024 // 5)
+    with Desktop(program).start() as desktop:
+        by_keys(desktop, "Form2")
+        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        desktop.own_clipboard(held)
+        desktop.keys("Form2", "ctrl+v")
+        wait_until(lambda: text_of(box) == held, "the box to hold the first paste")
+        desktop.own_clipboard(pasted)
+        desktop.keys("Form2", "ctrl+v")
+        wait_until(lambda: len(text_of(box)) > len(held), "the megabyte to arrive")
+        text = text_of(box)
+        units = len(text.encode("utf-16-le", "surrogatepass")) // 2
+        expect(units, len(held) + len(filler), "UTF-16 units in the box after the megabyte")
+        expect(text, held + filler, "the box after the megabyte")
+        expect("\ufffd" in text or any(0xD800 <= ord(c) <= 0xDFFF for c in text), False,
+               "half a character in the box")
+
+
 def wayland(program, output_dir):
     for needed in ["/usr/bin/weston", "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]:
         if not os.path.exists(needed):
@@ -379,6 +407,7 @@ if __name__ == "__main__":
         "touches_nothing": touches_nothing,
         "display_dies": display_dies,
         "wayland": wayland,
+        "paste_megabyte": paste_megabyte,
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
