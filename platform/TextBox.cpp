@@ -24,17 +24,24 @@ public:
             m_held = input;
             return Acceptable;
         }
-        // One change made the text too long. It replaced a stretch of the text that the
-        // box held; what the two share at the start and at the end did not change.
+        // One change made the text too long. It put its text in before the cursor, so
+        // what follows the cursor was there before; and what comes before the stretch
+        // that the change replaced is what the two texts share at the start.
         const QStringView before(m_held);
         const QStringView after(input);
+        qsizetype tail = after.size() - position;
+        if (tail < 0 || tail > before.size() || !before.endsWith(after.last(tail))) {
+            // An input method may leave the cursor elsewhere: then the two texts' shared
+            // end is taken instead.
+            tail = 0;
+            while (tail < before.size() &&
+                   before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+                ++tail;
+        }
         qsizetype head = 0;
-        while (head < before.size() && before[head] == after[head])
+        while (head < before.size() - tail && head < after.size() - tail &&
+               before[head] == after[head])
             ++head;
-        qsizetype tail = 0;
-        while (tail < before.size() - head && tail < after.size() - head &&
-               before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-            ++tail;
         const QStringView entered = after.sliced(head, after.size() - head - tail);
         const qsizetype room = textBoxLimit - (head + tail);
         const qsizetype kept = wholeCharactersWithin(entered, room);

@@ -119,44 +119,48 @@ private slots:
     // the limit does not fit whole, and so none of it goes in.
     void pasteIsCutBetweenCharacters_data() {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("at"); // Where the cursor stands for the paste.
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
         const QString arabic = QString::fromUtf8("مرحبا123");
+        const int end = int(arabic.size());
         const qsizetype room = textBoxLimit - arabic.size();
         QTest::newRow("an emoji across the limit")
-            << arabic << repeated('x', 32758) + QString::fromUtf8("😀tail")
+            << arabic << end << repeated('x', 32758) + QString::fromUtf8("😀tail")
             << arabic + repeated('x', 32758);
         QTest::newRow("a combining mark after the limit")
-            << arabic << repeated('x', room - 1) + QString::fromUtf8("éz")
+            << arabic << end << repeated('x', room - 1) + QString::fromUtf8("e\u0301z")
             << arabic + repeated('x', room - 1);
         QTest::newRow("a joined emoji sequence across the limit")
-            << arabic << repeated('x', room - 3) + QString::fromUtf8("👨‍👩‍👧")
+            << arabic << end << repeated('x', room - 3) + QString::fromUtf8("👨\u200D👩\u200D👧")
             << arabic + repeated('x', room - 3);
         QTest::newRow("a flag across the limit")
-            << arabic << repeated('x', room - 2) + QString::fromUtf8("🇫🇷")
+            << arabic << end << repeated('x', room - 2) + QString::fromUtf8("🇫🇷")
             << arabic + repeated('x', room - 2);
         QTest::newRow("whole characters up to the limit")
-            << arabic << repeated('x', room - 2) + QString::fromUtf8("😀😀")
+            << arabic << end << repeated('x', room - 2) + QString::fromUtf8("😀😀")
             << arabic + repeated('x', room - 2) + QString::fromUtf8("😀");
-        QTest::newRow("pasted in the middle")
-            << arabic << repeated('x', room - 1) + QString::fromUtf8("😀")
+        QTest::newRow("pasted at the start")
+            << arabic << 0 << repeated('x', room - 1) + QString::fromUtf8("😀")
             << repeated('x', room - 1) + arabic;
+        QTest::newRow("pasted at the start of text that it starts like")
+            << arabic << 0 << arabic.left(3) + repeated('x', room - 4) + QString::fromUtf8("😀")
+            << arabic.left(3) + repeated('x', room - 4) + arabic;
     }
     void pasteIsCutBetweenCharacters() {
         QFETCH(QString, typed);
+        QFETCH(int, at);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
         QLineEdit* box = showTextBox("Text1");
         commitText(box, typed);
-        if (QTest::currentDataTag() == QLatin1String("pasted in the middle"))
-            box->setCursorPosition(0);
+        box->setCursorPosition(at);
         QApplication::clipboard()->setText(pasted);
         QTest::keySequence(box->window()->windowHandle(), QKeySequence::Paste);
         QCOMPARE(box->text().size(), expected.size());
         QCOMPARE(box->text(), expected);
         // The cursor stands after what went in.
-        QCOMPARE(box->cursorPosition(),
-                 expected.size() - (box->text().endsWith(typed) ? typed.size() : 0));
+        QCOMPARE(box->cursorPosition(), expected.size() - (typed.size() - at));
     }
 
     // Every way that text goes into a box: the box holds one unit less than its
