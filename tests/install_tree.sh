@@ -41,7 +41,25 @@ grep -qx "X-AppVersion=$version" "$work/prefix/share/applications/controls-demo.
     fail "the desktop entry does not carry version $version"
 grep -q "<release version=\"$version\"" "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" ||
     fail "the AppStream release is not $version"
-strings "$work/prefix/bin/controls-demo" | grep -x "$version" >/dev/null || fail "the program does not carry $version"
+# Both versions, the file version and the product version, show where a user or a
+# packager looks: the program's own strings, the manual page and the AppStream release.
+product_version=1.00
+for shown in "$version" "$product_version"; do
+    strings "$work/prefix/bin/controls-demo" | grep -qx "$shown" || fail "the program does not carry $shown"
+    zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -qF "$shown" ||
+        fail "the manual page does not name version $shown"
+done
+zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -q "^\.TH CONTROLS-DEMO 1 .* \"controls-demo $product_version\"" ||
+    fail "the manual page's title line does not carry $product_version"
+grep -qF "Version $product_version" "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" ||
+    fail "the AppStream release does not name version $product_version"
+
+# The licence is MIT everywhere it is stated.
+grep -qx "License: MIT" "$work/prefix/share/doc/controls-demo/copyright" || fail "the copyright file does not name MIT"
+grep -q "<project_license>MIT</project_license>" "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" ||
+    fail "the AppStream licence is not MIT"
+cmp -s <(sed -n '/^License: MIT$/,$p' "$work/prefix/share/doc/controls-demo/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+    <(sed -n '/^Permission/,$p' "$source/LICENSE") || fail "the copyright file's licence text differs from LICENSE"
 
 # The icons: PNGs of their sizes, and an icon group of the three images it must hold.
 python3 - "$work/prefix/share/icons/hicolor" "$source/resources/controls-demo.ico" <<'PY' || fail "icons"

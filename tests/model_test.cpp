@@ -420,7 +420,9 @@ private:
         if (step.action == Action::Commit) {
             if (!box)
                 return {}; // Only a text box takes input-method text.
-            m_model.insert(form, box, step.text);
+            // A commit of nothing enters nothing and leaves a selection as it is.
+            if (!step.text.isEmpty())
+                m_model.insert(form, box, step.text);
             commitText(box, step.text);
         } else if (step.action == Action::Paste) {
             QApplication::clipboard()->setText(step.text);
