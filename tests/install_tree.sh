@@ -45,11 +45,11 @@ grep -q "<release version=\"$version\"" "$work/prefix/share/metainfo/org.example
 # packager looks: the program's own strings, the manual page and the AppStream release.
 product_version=1.00
 for shown in "$version" "$product_version"; do
-    strings "$work/prefix/bin/controls-demo" | grep -qx "$shown" || fail "the program does not carry $shown"
-    zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -qF "$shown" ||
+    strings "$work/prefix/bin/controls-demo" | grep -x "$shown" >/dev/null || fail "the program does not carry $shown"
+    zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -F "$shown" >/dev/null ||
         fail "the manual page does not name version $shown"
 done
-zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -q "^\.TH CONTROLS-DEMO 1 .* \"controls-demo $product_version\"" ||
+zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep "^\.TH CONTROLS-DEMO 1 .* \"controls-demo $product_version\"" >/dev/null ||
     fail "the manual page's title line does not carry $product_version"
 grep -qF "Version $product_version" "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" ||
     fail "the AppStream release does not name version $product_version"
@@ -58,8 +58,11 @@ grep -qF "Version $product_version" "$work/prefix/share/metainfo/org.example.Con
 grep -qx "License: MIT" "$work/prefix/share/doc/controls-demo/copyright" || fail "the copyright file does not name MIT"
 grep -q "<project_license>MIT</project_license>" "$work/prefix/share/metainfo/org.example.ControlsDemo.metainfo.xml" ||
     fail "the AppStream licence is not MIT"
-cmp -s <(sed -n '/^License: MIT$/,$p' "$work/prefix/share/doc/controls-demo/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
-    <(sed -n '/^Permission/,$p' "$source/LICENSE") || fail "the copyright file's licence text differs from LICENSE"
+# The licence's text in the copyright file, after its last "License: MIT", is LICENSE's.
+awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+    "$work/prefix/share/doc/controls-demo/copyright" | sed 's/^ //; s/^\.$//' >"$work/licence"
+sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$work/licence" ||
+    fail "the copyright file's licence text differs from LICENSE"
 
 # The icons: PNGs of their sizes, and an icon group of the three images it must hold.
 python3 - "$work/prefix/share/icons/hicolor" "$source/resources/controls-demo.ico" <<'PY' || fail "icons"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: version 1.0.0.0, dependencies computed from the program's
-# libraries plus those it loads at run time, the installed tree, and no lintian error.
+# libraries plus those it loads at run time, the installed tree, and no lintian error
+# or warning.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -44,10 +45,10 @@ done
 contents=$(dpkg-deb -c "$package")
 [[ $contents == *' ./usr/bin/controls-demo'* ]] || fail "the package holds no usr/bin/controls-demo"
 
-lintian --no-tag-display-limit "$package" >"$work/lintian" 2>&1 || true
-if grep -q '^E:' "$work/lintian"; then
-    grep '^E:' "$work/lintian" >&2
-    fail "lintian reports errors"
+lintian --tag-display-limit 0 "$package" >"$work/lintian" 2>&1 || true
+if grep -q '^[EW]:' "$work/lintian"; then
+    grep '^[EW]:' "$work/lintian" >&2
+    fail "lintian reports errors or warnings"
 fi
 [[ $failures -eq 0 ]] && echo "passed"
 exit $((failures > 0))
