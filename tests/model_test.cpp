@@ -512,13 +512,28 @@ class ModelTest : public QObject {
 private slots:
     void initTestCase() { quietPlatformNotes(); }
 
-    void programAgreesWithItsModel() {
+    // The steps in rows of a few episodes each, so that a long soak reports as it goes
+    // and no row runs into the test library's time limit for one function.
+    void programAgreesWithItsModel_data() {
+        QTest::addColumn<unsigned>("firstSeed");
+        QTest::addColumn<int>("steps");
         const int steps = qEnvironmentVariableIsSet("MODEL_STEPS")
                               ? qEnvironmentVariableIntValue("MODEL_STEPS")
                               : 2000;
         const unsigned firstSeed = qEnvironmentVariableIsSet("MODEL_SEED")
                                        ? unsigned(qEnvironmentVariableIntValue("MODEL_SEED"))
                                        : 1;
+        constexpr int stepsPerRow = 25 * stepsPerEpisode;
+        for (int done = 0; done < steps; done += stepsPerRow) {
+            const unsigned seed = firstSeed + unsigned(done / stepsPerEpisode);
+            const int rowSteps = std::min(stepsPerRow, steps - done);
+            const unsigned lastSeed = seed + unsigned((rowSteps - 1) / stepsPerEpisode);
+            QTest::addRow("seeds %u to %u", seed, lastSeed) << seed << rowSteps;
+        }
+    }
+    void programAgreesWithItsModel() {
+        QFETCH(unsigned, firstSeed);
+        QFETCH(int, steps);
         QElapsedTimer timer;
         timer.start();
         for (int done = 0, episode = 0; done < steps; done += stepsPerEpisode, ++episode) {
