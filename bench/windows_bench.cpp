@@ -4,7 +4,7 @@
 
 #include "Baseline.h"
 #include "platform/QtPlatform.h"
-#include "shell/Program.h"
+#include "program/Program.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,9 +61,8 @@ void buildProgramWindow(benchmark::State& state) {
     QtPlatform platform(program);
     const FormClass& formClass = platform.registry().formClass(secondary[state.range(0)]);
     for (auto _ : state) {
-        std::unique_ptr<FormInstance> slot;
-        platform.createInstance(formClass, slot);
-        benchmark::DoNotOptimize(slot.get());
+        std::unique_ptr<FormInstance> instance = platform.createInstance(formClass);
+        benchmark::DoNotOptimize(instance.get());
     }
 }
 

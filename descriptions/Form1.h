@@ -41,6 +41,6 @@ inline constexpr FormDescription form1Description{
     .controls = {},
     .menuTree = form1Menu::menuBar,
 };
-CONTROLS_ASSERT_VALID_DESCRIPTION(form1Description);
+CONTROLS_CHECK_DESCRIPTION(form1Description);
 
 } // namespace controls

@@ -1,11 +1,13 @@
 #pragma once
 
-// The rules that every form description obeys. Each check is constexpr, so the
-// descriptions assert them where they are defined and a broken one does not compile.
+// The rules that every form description obeys. Each description asserts them where
+// it is defined, so a broken one does not compile, and the error names the rule and
+// the control or menu item that breaks it.
 
 #include "descriptions/Model.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace controls {
 
@@ -35,48 +37,68 @@ constexpr char accessKey(std::string_view caption) {
     return marker + 1 < caption.size() ? toLowerAscii(caption[marker + 1]) : '\0';
 }
 
-// Every control and every menu item of a form has a name of its own.
-constexpr bool hasUniqueNames(const FormDescription& form) {
-    auto occurrences = [&form](std::string_view name) {
-        std::size_t count = 0;
-        for (const ControlDescription& control : form.controls)
-            count += control.name == name ? 1 : 0;
-        forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto) {
-            count += item.name == name ? 1 : 0;
-        });
-        return count;
-    };
-    bool unique = true;
-    for (const ControlDescription& control : form.controls)
-        unique = unique && !control.name.empty() && occurrences(control.name) == 1;
-    forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto) {
-        unique = unique && !item.name.empty() && occurrences(item.name) == 1;
-    });
-    return unique;
-}
+// The rules that a description can break, each checked below.
+enum class Rule : std::uint8_t {
+    None,
+    Names,              // Every control and menu item has a name, and no other has it.
+    TabIndexes,         // On a form with n controls the tab indexes are 0 to n - 1, each once.
+    InsideClientArea,   // A control has a size and lies wholly inside the client area.
+    NoOverlap,          // No two controls overlap.
+    CaptionsByKind,     // A text box has no caption; every other control has one.
+    AccessKeyMarkers,   // A menu caption has one "&", not last; no other caption has one.
+    DistinctAccessKeys, // No two items of the menu bar or of one sub-menu share a key.
+};
 
-// On a form with n controls the tab indexes are 0 to n - 1, each used once.
-constexpr bool hasTabIndexesInOrder(const FormDescription& form) {
-    const std::size_t n = form.controls.size();
-    for (std::size_t index = 0; index < n; ++index) {
+// The first rule that a description breaks, with the control or menu item that
+// breaks it and, for a rule about two, the other one.
+struct Breach {
+    Rule rule = Rule::None;
+    std::string_view name;
+    std::string_view other;
+
+    friend constexpr bool operator==(const Breach&, const Breach&) = default;
+};
+
+constexpr Breach namesBreach(const FormDescription& form) {
+    Breach breach;
+    // The items and controls already seen, each against every later one.
+    auto check = [&](std::string_view name) {
+        if (breach.rule != Rule::None)
+            return;
         std::size_t holders = 0;
         for (const ControlDescription& control : form.controls)
-            holders += control.tabIndex >= 0 && std::size_t(control.tabIndex) == index ? 1 : 0;
-        if (holders != 1)
-            return false;
-    }
-    return true;
+            holders += control.name == name ? 1 : 0;
+        forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto) {
+            holders += item.name == name ? 1 : 0;
+        });
+        if (name.empty() || holders != 1)
+            breach = {Rule::Names, name, {}};
+    };
+    for (const ControlDescription& control : form.controls)
+        check(control.name);
+    forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto) { check(item.name); });
+    return breach;
 }
 
-// Every control has a positive size and lies wholly inside the client area.
-constexpr bool controlsLieInsideClientArea(const FormDescription& form) {
-    for (const ControlDescription& c : form.controls) {
-        if (c.width <= 0 || c.height <= 0 || c.left < 0 || c.top < 0)
-            return false;
-        if (c.left + c.width > form.clientWidth || c.top + c.height > form.clientHeight)
-            return false;
+constexpr Breach tabIndexesBreach(const FormDescription& form) {
+    const std::size_t n = form.controls.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ControlDescription& control = form.controls[i];
+        if (control.tabIndex < 0 || std::size_t(control.tabIndex) >= n)
+            return {Rule::TabIndexes, control.name, {}};
+        for (std::size_t j = 0; j < i; ++j)
+            if (form.controls[j].tabIndex == control.tabIndex)
+                return {Rule::TabIndexes, control.name, form.controls[j].name};
     }
-    return true;
+    return {};
+}
+
+constexpr Breach insideClientAreaBreach(const FormDescription& form) {
+    for (const ControlDescription& c : form.controls)
+        if (c.width <= 0 || c.height <= 0 || c.left < 0 || c.top < 0 ||
+            c.left + c.width > form.clientWidth || c.top + c.height > form.clientHeight)
+            return {Rule::InsideClientArea, c.name, {}};
+    return {};
 }
 
 constexpr bool overlap(const ControlDescription& a, const ControlDescription& b) {
@@ -84,62 +106,101 @@ constexpr bool overlap(const ControlDescription& a, const ControlDescription& b)
            b.top < a.top + a.height;
 }
 
-constexpr bool controlsDoNotOverlap(const FormDescription& form) {
+constexpr Breach noOverlapBreach(const FormDescription& form) {
     const auto controls = form.controls;
     for (std::size_t i = 0; i < controls.size(); ++i)
-        for (std::size_t j = i + 1; j < controls.size(); ++j)
+        for (std::size_t j = 0; j < i; ++j)
             if (overlap(controls[i], controls[j]))
-                return false;
-    return true;
+                return {Rule::NoOverlap, controls[i].name, controls[j].name};
+    return {};
 }
 
-// A text box shows no caption; every other kind of control has one.
-constexpr bool captionsMatchKinds(const FormDescription& form) {
+constexpr Breach captionsByKindBreach(const FormDescription& form) {
     for (const ControlDescription& control : form.controls)
         if (control.caption.has_value() == (control.kind == ControlKind::TextBox))
-            return false;
-    return true;
+            return {Rule::CaptionsByKind, control.name, {}};
+    return {};
 }
 
-// Each menu caption holds exactly one "&", never as its last character; no other
-// caption of the form holds one.
-constexpr bool accessKeyMarkersAreValid(const FormDescription& form) {
-    bool valid = countMarkers(form.caption) == 0;
+constexpr Breach accessKeyMarkersBreach(const FormDescription& form) {
+    if (countMarkers(form.caption) != 0)
+        return {Rule::AccessKeyMarkers, form.name, {}};
     for (const ControlDescription& control : form.controls)
-        valid = valid && countMarkers(control.caption.value_or("")) == 0;
+        if (countMarkers(control.caption.value_or("")) != 0)
+            return {Rule::AccessKeyMarkers, control.name, {}};
+    Breach breach;
     forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto) {
         const std::size_t marker = item.caption.find('&');
-        valid = valid && countMarkers(item.caption) == 1 && marker + 1 < item.caption.size();
+        if (breach.rule == Rule::None &&
+            (countMarkers(item.caption) != 1 || marker + 1 >= item.caption.size()))
+            breach = {Rule::AccessKeyMarkers, item.name, {}};
     });
-    return valid;
+    return breach;
 }
 
-// Within the menu bar and within each sub-menu, no two items share an access key.
-constexpr bool accessKeysAreDistinctPerMenu(const FormDescription& form) {
-    bool distinct = true;
+constexpr Breach distinctAccessKeysBreach(const FormDescription& form) {
+    Breach breach;
     forEachMenuItem(form.menuTree, [&](const MenuDescription& item, auto siblings) {
-        for (const MenuDescription& other : siblings)
-            if (&other != &item && accessKey(other.caption) == accessKey(item.caption))
-                distinct = false;
+        for (const MenuDescription& other : siblings) {
+            if (&other == &item)
+                break;
+            if (breach.rule == Rule::None && accessKey(other.caption) == accessKey(item.caption))
+                breach = {Rule::DistinctAccessKeys, item.name, other.name};
+        }
     });
-    return distinct;
+    return breach;
 }
 
-constexpr bool isValidDescription(const FormDescription& form) {
-    return hasUniqueNames(form) && hasTabIndexesInOrder(form) &&
-           controlsLieInsideClientArea(form) && controlsDoNotOverlap(form) &&
-           captionsMatchKinds(form) && accessKeyMarkersAreValid(form) &&
-           accessKeysAreDistinctPerMenu(form);
+constexpr Breach firstBreach(const FormDescription& form) {
+    for (Breach (*rule)(const FormDescription&) :
+         {namesBreach, tabIndexesBreach, insideClientAreaBreach, noOverlapBreach,
+          captionsByKindBreach, accessKeyMarkersBreach, distinctAccessKeysBreach})
+        if (const Breach breach = rule(form); breach.rule != Rule::None)
+            return breach;
+    return {};
 }
 
-// Asserts each rule on its own, so that a broken description names the rule it breaks.
-#define CONTROLS_ASSERT_VALID_DESCRIPTION(form)                                                    \
-    static_assert(::controls::hasUniqueNames(form), "names must be unique within a form");         \
-    static_assert(::controls::hasTabIndexesInOrder(form), "tab indexes must be 0 to n - 1");       \
-    static_assert(::controls::controlsLieInsideClientArea(form), "controls must lie inside");      \
-    static_assert(::controls::controlsDoNotOverlap(form), "controls must not overlap");            \
-    static_assert(::controls::captionsMatchKinds(form), "only a text box has no caption");         \
-    static_assert(::controls::accessKeyMarkersAreValid(form), "one access-key marker per menu");   \
-    static_assert(::controls::accessKeysAreDistinctPerMenu(form), "access keys must be distinct")
+// A name as a compile-time value, so that a compiler's message can show it.
+template <std::size_t N> struct NameText {
+    char text[N + 1] = {};
+    consteval NameText(std::string_view name) {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+};
+
+// Holds for a sound description. For a broken one it does not compile, and the
+// compiler's message gives the rule's sentence below, with the name of the control or
+// menu item that breaks it and of the other one where there are two.
+template <Rule rule, NameText name, NameText other> consteval bool descriptionHolds() {
+    switch (rule) {
+    case Rule::None:
+        return true;
+    case Rule::Names:
+        throw "a control or menu item has no name, or one that another has";
+    case Rule::TabIndexes:
+        throw "a tab index is outside 0 to n - 1, or another control has it";
+    case Rule::InsideClientArea:
+        throw "a control has no size, or does not lie wholly inside the client area";
+    case Rule::NoOverlap:
+        throw "a control overlaps the other";
+    case Rule::CaptionsByKind:
+        throw "a text box has a caption, or another kind of control has none";
+    case Rule::AccessKeyMarkers:
+        throw "a menu caption needs one access-key marker, not last; no other caption has one";
+    case Rule::DistinctAccessKeys:
+        throw "a menu item has the access key of the other item on its level";
+    }
+    return false;
+}
+
+// Asserts that a description obeys every rule; a broken one does not compile.
+#define CONTROLS_CHECK_DESCRIPTION(form)                                                           \
+    static_assert(::controls::descriptionHolds<                                                    \
+                  ::controls::firstBreach(form).rule,                                              \
+                  ::controls::NameText<::controls::firstBreach(form).name.size()>(                 \
+                      ::controls::firstBreach(form).name),                                         \
+                  ::controls::NameText<::controls::firstBreach(form).other.size()>(                \
+                      ::controls::firstBreach(form).other)>())
 
 } // namespace controls

@@ -23,6 +23,6 @@ inline constexpr FormDescription checkDescription{
     .controls = checkControls,
     .menuTree = {},
 };
-CONTROLS_ASSERT_VALID_DESCRIPTION(checkDescription);
+CONTROLS_CHECK_DESCRIPTION(checkDescription);
 
 } // namespace controls

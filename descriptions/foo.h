@@ -23,6 +23,6 @@ inline constexpr FormDescription fooDescription{
     .controls = fooControls,
     .menuTree = {},
 };
-CONTROLS_ASSERT_VALID_DESCRIPTION(fooDescription);
+CONTROLS_CHECK_DESCRIPTION(fooDescription);
 
 } // namespace controls

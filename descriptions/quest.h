@@ -26,6 +26,6 @@ inline constexpr FormDescription questDescription{
     .controls = questControls,
     .menuTree = {},
 };
-CONTROLS_ASSERT_VALID_DESCRIPTION(questDescription);
+CONTROLS_CHECK_DESCRIPTION(questDescription);
 
 } // namespace controls

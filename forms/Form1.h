@@ -16,6 +16,6 @@ inline constexpr EventBinding form1Bindings[] = {
     {menuCommandNamed(form1Description, "InputBoxes"), Event::Click, &form1InputBoxesClick},
 };
 // clang-format on
-static_assert(bindingsFit(form1Description, form1Bindings));
+static_assert(bindingsHold(form1Description, form1Bindings));
 
 } // namespace controls

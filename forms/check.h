@@ -10,6 +10,6 @@ void checkCommand1Click(FormRegistry& forms, FormInstance& raisedOn);
 inline constexpr EventBinding checkBindings[] = {
     {controlNamed(checkDescription, "Command1"), Event::Click, &checkCommand1Click},
 };
-static_assert(bindingsFit(checkDescription, checkBindings));
+static_assert(bindingsHold(checkDescription, checkBindings));
 
 } // namespace controls

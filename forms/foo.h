@@ -10,6 +10,6 @@ void fooCommand1Click(FormRegistry& forms, FormInstance& raisedOn);
 inline constexpr EventBinding fooBindings[] = {
     {controlNamed(fooDescription, "Command1"), Event::Click, &fooCommand1Click},
 };
-static_assert(bindingsFit(fooDescription, fooBindings));
+static_assert(bindingsHold(fooDescription, fooBindings));
 
 } // namespace controls

@@ -10,6 +10,6 @@ void questCommand1Click(FormRegistry& forms, FormInstance& raisedOn);
 inline constexpr EventBinding questBindings[] = {
     {controlNamed(questDescription, "Command1"), Event::Click, &questCommand1Click},
 };
-static_assert(bindingsFit(questDescription, questBindings));
+static_assert(bindingsHold(questDescription, questBindings));
 
 } // namespace controls

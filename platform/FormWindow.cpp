@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <vector>
+
 namespace controls {
 
 namespace {
@@ -79,33 +81,45 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
     const std::span<const ControlDescription> controls =
         m_instance.formClass().description.controls;
 
-    // Controls are created in tab order, which makes Qt's focus chain follow it. No
-    // two controls overlap, so the order in which they stack shows nowhere.
-    QWidget* previous = nullptr;
-    for (std::size_t tab = 0; tab < controls.size(); ++tab) {
-        for (std::size_t index = 0; index < controls.size(); ++index) {
-            const ControlDescription& control = controls[index];
-            if (std::size_t(control.tabIndex) != tab)
-                continue;
-            QWidget* widget = createControl(control, client);
-            widget->setObjectName(toQString(control.name));
-            widget->setGeometry(twipsToPixels(control.left, dpiX), twipsToPixels(control.top, dpiY),
-                                twipsToPixels(control.width, dpiX),
-                                twipsToPixels(control.height, dpiY));
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-                if (Handler handler = clickHandler(EventSource::Kind::Control, index))
-                    connect(button, &QAbstractButton::clicked, this,
-                            [this, handler] { dispatch(handler); });
-            }
-            // A label names the text box that follows it in tab order.
-            if (auto* label = qobject_cast<QLabel*>(previous);
-                label && qobject_cast<QLineEdit*>(widget))
-                label->setBuddy(widget);
-            if (!focusWidget() && (widget->focusPolicy() & Qt::TabFocus))
-                widget->setFocus();
-            previous = widget;
+    // The controls are made in one pass in the description's order, as Qt's form
+    // compiler makes them; no two overlap, so the order in which they stack shows
+    // nowhere. Each takes its place in tab order, which the description gives as the
+    // indexes 0 to n - 1, each once (the description does not compile otherwise).
+    std::vector<QWidget*> inTabOrder(controls.size());
+    for (std::size_t index = 0; index < controls.size(); ++index) {
+        const ControlDescription& control = controls[index];
+        QWidget* widget = createControl(control, client);
+        widget->setObjectName(toQString(control.name));
+        widget->setGeometry(twipsToPixels(control.left, dpiX), twipsToPixels(control.top, dpiY),
+                            twipsToPixels(control.width, dpiX),
+                            twipsToPixels(control.height, dpiY));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (Handler handler = clickHandler(EventSource::Kind::Control, index))
+                connect(button, &QAbstractButton::clicked, this,
+                        [this, handler] { dispatch(handler); });
         }
+        inTabOrder[std::size_t(control.tabIndex)] = widget;
     }
+
+    // Then the focus chain, from the tab indexes. Labels never take the focus, so the
+    // chain links the controls that can.
+    QWidget* previousFocusable = nullptr;
+    for (QWidget* widget : inTabOrder) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previousFocusable)
+            QWidget::setTabOrder(previousFocusable, widget);
+        else
+            widget->setFocus(); // The window's first control in tab order starts with the focus.
+        previousFocusable = widget;
+    }
+
+    // A rule of this platform that no description states: a label names the text box
+    // that follows it in tab order, which is how a screen reader names the box.
+    for (std::size_t tab = 1; tab < inTabOrder.size(); ++tab)
+        if (auto* label = qobject_cast<QLabel*>(inTabOrder[tab - 1]);
+            label && qobject_cast<QLineEdit*>(inTabOrder[tab]))
+            label->setBuddy(inTabOrder[tab]);
 }
 
 void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items,

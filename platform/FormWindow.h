@@ -13,6 +13,16 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 
 // The window of one form instance, built from the form's description. Its central
 // widget is the client area; a form with a menu tree has a menu bar above it.
+//
+// Besides what a description says, the platform keeps these rules of its own:
+// - The focus goes through the controls in the order of their tab indexes; a label
+//   never takes it, and when the window is first shown the first control in that
+//   order that can take it has it. A form without such a control takes it itself.
+// - A label names the text box that follows it in tab order (a screen reader reads
+//   the label as the box's name); a label followed by anything else names nothing.
+// - A text box holds whole characters only, up to textBoxLimit UTF-16 units.
+// - Closing a window through its frame hides it and keeps everything in it; closing
+//   the start form's window ends the run.
 class FormWindow final : public QMainWindow {
 public:
     FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform& platform);

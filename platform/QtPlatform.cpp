@@ -52,10 +52,10 @@ QWidget* QtPlatform::window(FormId form) const {
     return instance ? &windowOf(*instance) : nullptr;
 }
 
-void QtPlatform::createInstance(const FormClass& formClass, std::unique_ptr<FormInstance>& slot) {
+std::unique_ptr<FormInstance> QtPlatform::createInstance(const FormClass& formClass) {
     const FrameClose frameClose =
-        formClass.id == FormId{} ? FrameClose::EndsRun : FrameClose::HidesWindow;
-    slot = std::make_unique<QtFormInstance>(formClass, frameClose, *this);
+        formClass.id == startForm ? FrameClose::EndsRun : FrameClose::HidesWindow;
+    return std::make_unique<QtFormInstance>(formClass, frameClose, *this);
 }
 
 Status QtPlatform::show(FormInstance& instance, Optional<Modality> modal,

@@ -24,7 +24,7 @@ public:
     // The window of a form's default instance, or null while the form has none.
     QWidget* window(FormId form) const;
 
-    void createInstance(const FormClass& formClass, std::unique_ptr<FormInstance>& slot) override;
+    std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override;
     Status show(FormInstance& instance, Optional<Modality> modal,
                 Optional<const FormInstance*> owner) override;
     Status hide(FormInstance& instance) override;

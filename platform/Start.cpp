@@ -47,7 +47,7 @@ void startProgram(const ProgramDescription& program) {
 
         QtPlatform platform(program);
         try {
-            platform.registry().show(FormId{});
+            platform.registry().show(startForm);
             exitStatus = QApplication::exec();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "controls-demo: cannot show the main window: %s\n", error.what());

@@ -97,6 +97,19 @@ constexpr bool bindingsFit(const FormDescription& form, std::span<const EventBin
     return true;
 }
 
+// Holds when the bindings fit the form; otherwise it does not compile, and the
+// compiler's message gives the sentence of the rule that is broken.
+consteval bool bindingsHold(const FormDescription& form, std::span<const EventBinding> bindings) {
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        if (!belongsTo(form, bindings[i].source))
+            throw "a binding names a control or menu command that is not on this form";
+        for (std::size_t j = i + 1; j < bindings.size(); ++j)
+            if (bindings[i].source == bindings[j].source && bindings[i].event == bindings[j].event)
+                throw "one event of a control or menu command is bound twice";
+    }
+    return true;
+}
+
 // The handler bound to an event of a source, or none. The bindings are the form's
 // own, checked when they compile, so the source's kind and place identify it and
 // no name is compared at run time.

@@ -11,7 +11,8 @@ FormRegistry::FormRegistry(FormsPlatform& platform, std::span<const FormClass, f
 FormInstance& FormRegistry::ensureInstance(FormId form) {
     std::unique_ptr<FormInstance>& slot = m_slots[indexOf(form)];
     if (!slot) {
-        m_platform.createInstance(formClass(form), slot);
+        slot = m_platform.createInstance(formClass(form));
+        // A platform that returns no instance has failed without saying so.
         if (!slot)
             throw std::runtime_error("The forms platform created no instance of form " +
                                      std::string(formClass(form).name()) + ".");

@@ -66,9 +66,8 @@ class FormsPlatform {
 public:
     virtual ~FormsPlatform() = default;
 
-    // Stores a new instance of the form in its empty slot, or raises an error.
-    virtual void createInstance(const FormClass& formClass,
-                                std::unique_ptr<FormInstance>& slot) = 0;
+    // A new instance of the form, or an error raised.
+    virtual std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) = 0;
 
     // Makes the instance visible and returns at once. Only the omitted arguments,
     // modeless and without an owner, are supported; any other value fails.

@@ -1,15 +1,48 @@
 #pragma once
 
-// The program's six bound handlers, taken from the forms' binding tables.
+// The program's six bound handlers, taken from the forms' binding tables, each with
+// the form it shows or hides and, for a menu command, its path through Form1's menus
+// as the description gives it. Standard library only, so that tests without Qt use it.
 
-#include "shell/Program.h"
+#include "program/Program.h"
 
-#include <QString>
-#include <QTest>
-
+#include <array>
 #include <climits>
+#include <span>
+#include <string_view>
 
 namespace controls {
+
+// The names of the menu items from a title of the menu bar down to one item.
+struct MenuPath {
+    std::array<std::string_view, 3> names{};
+    std::size_t depth = 0;
+
+    constexpr std::span<const std::string_view> items() const { return {names.data(), depth}; }
+};
+
+namespace detail {
+
+constexpr bool findPath(std::span<const MenuDescription> menu, std::string_view name,
+                        MenuPath& path) {
+    for (const MenuDescription& item : menu) {
+        path.names[path.depth++] = item.name;
+        if (item.name == name || findPath(item.subItems, name, path))
+            return true;
+        --path.depth;
+    }
+    return false;
+}
+
+} // namespace detail
+
+// The path to the menu item of that name; it does not compile when there is none.
+constexpr MenuPath menuPathTo(const FormDescription& form, std::string_view name) {
+    MenuPath path;
+    if (!detail::findPath(form.menuTree, name, path))
+        throw "the form has no menu item of this name";
+    return path;
+}
 
 struct Command {
     const char* name;
@@ -17,18 +50,61 @@ struct Command {
     Handler handler;
     FormId target;
     Method method;
+    MenuPath path; // Empty for a push button.
 };
 
+consteval Command menuCommand(const char* name, std::string_view item, FormId target) {
+    return {name,
+            FormId::Form1,
+            boundHandler(form1Bindings, menuCommandNamed(form1Description, item), Event::Click),
+            target,
+            Method::Show,
+            menuPathTo(form1Description, item)};
+}
+
+consteval Command pushButton(const char* name, FormId form, const FormDescription& description,
+                             std::span<const EventBinding> bindings) {
+    return {name,
+            form,
+            boundHandler(bindings, controlNamed(description, "Command1"), Event::Click),
+            form,
+            Method::Hide,
+            {}};
+}
+
 // clang-format off
-inline const Command commands[] = {
-    {"Options on Form1",    FormId::Form1, boundHandler(form1Bindings, menuCommandNamed(form1Description, "Options"),    Event::Click), FormId::foo,   Method::Show},
-    {"CheckBoxes on Form1", FormId::Form1, boundHandler(form1Bindings, menuCommandNamed(form1Description, "CheckBoxes"), Event::Click), FormId::check, Method::Show},
-    {"InputBoxes on Form1", FormId::Form1, boundHandler(form1Bindings, menuCommandNamed(form1Description, "InputBoxes"), Event::Click), FormId::quest, Method::Show},
-    {"Command1 on foo",     FormId::foo,   boundHandler(fooBindings,   controlNamed(fooDescription,   "Command1"),       Event::Click), FormId::foo,   Method::Hide},
-    {"Command1 on check",   FormId::check, boundHandler(checkBindings, controlNamed(checkDescription, "Command1"),       Event::Click), FormId::check, Method::Hide},
-    {"Command1 on quest",   FormId::quest, boundHandler(questBindings, controlNamed(questDescription, "Command1"),       Event::Click), FormId::quest, Method::Hide},
+inline constexpr Command commands[] = {
+    menuCommand("Options on Form1",    "Options",    FormId::foo),
+    menuCommand("CheckBoxes on Form1", "CheckBoxes", FormId::check),
+    menuCommand("InputBoxes on Form1", "InputBoxes", FormId::quest),
+    pushButton("Command1 on foo",   FormId::foo,   fooDescription,   fooBindings),
+    pushButton("Command1 on check", FormId::check, checkDescription, checkBindings),
+    pushButton("Command1 on quest", FormId::quest, questDescription, questBindings),
 };
 // clang-format on
+
+// The menu command that shows a form.
+constexpr const Command& commandShowing(FormId form) {
+    for (const Command& command : commands)
+        if (command.target == form && command.method == Method::Show)
+            return command;
+    return commands[0];
+}
+
+// Every enabled menu command of Form1 that no handler is bound to: choosing it
+// closes the menus and does nothing else.
+inline constexpr auto itemsWithoutHandlers = [] {
+    std::array<MenuPath, 8> paths{};
+    std::size_t count = 0;
+    forEachNumberedMenuItem(
+        form1Description.menuTree, [&](const MenuDescription& item, std::size_t index) {
+            const EventSource source{EventSource::Kind::MenuItem, std::uint16_t(index), {}};
+            if (item.subItems.empty() && item.enabled &&
+                !boundHandler(form1Bindings, source, Event::Click))
+                paths[count++] = menuPathTo(form1Description, item.name);
+        });
+    return std::pair{paths, count};
+}();
 
 inline constexpr FormId allForms[] = {FormId::Form1, FormId::foo, FormId::check, FormId::quest};
 
@@ -46,20 +122,4 @@ inline constexpr StatusRow statusRows[] = {
     {static_cast<Status>(0x80004005), "-2147467259 (0x80004005)"},
 };
 
-enum class Statuses : std::uint8_t { All, FailingOnly };
-
-// One data row per command and status, in the columns command, status and number.
-inline void addCommandStatusRows(Statuses statuses) {
-    QTest::addColumn<Command>("command");
-    QTest::addColumn<Status>("status");
-    QTest::addColumn<QString>("number");
-    for (const Command& command : commands)
-        for (const auto& [status, number] : statusRows)
-            if (statuses == Statuses::All || status < 0)
-                QTest::addRow("%s, status %s", command.name, number)
-                    << command << status << QString::fromLatin1(number);
-}
-
 } // namespace controls
-
-Q_DECLARE_METATYPE(controls::Command)

@@ -57,7 +57,7 @@ void commitText(QWidget* widget, const QString& text) {
     QApplication::sendEvent(widget, &event);
 }
 
-QString chooseByKeys(QMainWindow* form1, std::initializer_list<std::string_view> path) {
+QString chooseByKeys(QMainWindow* form1, std::span<const std::string_view> path) {
     form1->activateWindow();
     if (!QTest::qWaitForWindowActive(form1))
         return "Form1 did not become active";
@@ -82,7 +82,7 @@ QString chooseByKeys(QMainWindow* form1, std::initializer_list<std::string_view>
     return {};
 }
 
-QString chooseByMouse(QMainWindow* form1, std::initializer_list<std::string_view> path) {
+QString chooseByMouse(QMainWindow* form1, std::span<const std::string_view> path) {
     QMenuBar* bar = form1->menuBar();
     QWidget* menu = bar;
     for (std::string_view name : path) {

@@ -2,10 +2,10 @@
 
 // Driving the live windows as a person does, and reading back what they show.
 
-#include "shell/Program.h"
+#include "program/Program.h"
 
 #include <QString>
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 class QMainWindow;
@@ -38,10 +38,10 @@ void commitText(QWidget* widget, const QString& text);
 
 // Chooses a menu item of Form1 through its access keys: Alt with the title's key,
 // then the key of each item below it. Returns what went wrong, or nothing.
-QString chooseByKeys(QMainWindow* form1, std::initializer_list<std::string_view> path);
+QString chooseByKeys(QMainWindow* form1, std::span<const std::string_view> path);
 
 // Chooses a menu item of Form1 with the mouse: the title, then each item.
-QString chooseByMouse(QMainWindow* form1, std::initializer_list<std::string_view> path);
+QString chooseByMouse(QMainWindow* form1, std::span<const std::string_view> path);
 
 void closeMenus();
 

@@ -3,8 +3,8 @@
 // A forms platform without widgets: it records what the registry and the handlers
 // ask of it and returns the statuses a test chooses.
 
+#include "program/Program.h"
 #include "shell/FormRegistry.h"
-#include "shell/Program.h"
 
 #include <map>
 #include <stdexcept>
@@ -26,6 +26,7 @@ public:
     std::map<FormId, int> creations;
     std::map<std::pair<FormId, Method>, Status> statuses; // Absent means success, 0.
     std::vector<FormId> uncreatable;                      // Creating these raises an error.
+    bool createsNothing = false; // Creation returns no instance and says nothing.
     std::vector<std::string> reports;
 
     bool shown(FormId form) const {
@@ -37,12 +38,14 @@ public:
         dispatch(handler, registry, registry.ensureInstance(raisedOn));
     }
 
-    void createInstance(const FormClass& formClass, std::unique_ptr<FormInstance>& slot) override {
+    std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override {
         for (FormId form : uncreatable)
             if (form == formClass.id)
                 throw std::runtime_error("out of window resources");
+        if (createsNothing)
+            return nullptr;
         ++creations[formClass.id];
-        slot = std::make_unique<FakeInstance>(formClass);
+        return std::make_unique<FakeInstance>(formClass);
     }
 
     Status show(FormInstance& instance, Optional<Modality> modal,

@@ -1,30 +1,24 @@
-// The rules that every description obeys, shown to catch descriptions that break them.
+// The rules that every description obeys, shown to catch descriptions that break them
+// and to name the control or menu item that breaks each.
 
 #include "descriptions/Invariants.h"
-#include "shell/Program.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace controls {
+
+void PrintTo(const Breach& breach, std::ostream* out) {
+    *out << "rule " << int(breach.rule) << " at \"" << breach.name << "\" and \"" << breach.other
+         << "\"";
+}
+
+} // namespace controls
 
 using namespace controls;
 
 namespace {
-
-using Rule = bool (*)(const FormDescription&);
-
-struct NamedRule {
-    const char* name;
-    Rule rule;
-};
-
-constexpr NamedRule rules[] = {
-    {"unique names", &hasUniqueNames},
-    {"tab indexes", &hasTabIndexesInOrder},
-    {"inside client area", &controlsLieInsideClientArea},
-    {"no overlaps", &controlsDoNotOverlap},
-    {"captions by kind", &captionsMatchKinds},
-    {"access-key markers", &accessKeyMarkersAreValid},
-    {"distinct access keys", &accessKeysAreDistinctPerMenu},
-};
 
 constexpr FormDescription form(std::span<const ControlDescription> controls,
                                std::span<const MenuDescription> menu = {},
@@ -92,71 +86,45 @@ constexpr MenuDescription keysOnTwoLevels[] = {{"Outer", "&Outer", sameKeyOnTwoL
 constexpr MenuDescription sameNameDeep[] = {{"Choices", "&Choices", nameOfAControl}, {"Option1", "&Option"}};
 // clang-format on
 
-} // namespace
-
-Q_DECLARE_METATYPE(controls::FormDescription)
-
-class DescriptionsTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void rulesCatchBrokenDescriptions_data() {
-        QTest::addColumn<FormDescription>("description");
-        QTest::addColumn<QString>("brokenRule"); // Empty when every rule holds.
-
-        QTest::newRow("a sound form") << form(sane) << QString();
-        QTest::newRow("two controls of one name") << form(sameName) << "unique names";
-        QTest::newRow("a menu item named as a control")
-            << form(sane, nameOfAControl) << "unique names";
-        QTest::newRow("two menu items of one name, on two levels")
-            << form({}, sameNameDeep) << "unique names";
-        QTest::newRow("a tab index used twice") << form(tabIndexTwice) << "tab indexes";
-        QTest::newRow("a gap in the tab indexes") << form(tabIndexGap) << "tab indexes";
-        QTest::newRow("past the right edge") << form(pastRightEdge) << "inside client area";
-        QTest::newRow("past the bottom edge") << form(pastBottomEdge) << "inside client area";
-        QTest::newRow("left of the client area") << form(leftOfClientArea) << "inside client area";
-        QTest::newRow("no height") << form(zeroHeight) << "inside client area";
-        QTest::newRow("two options overlapping") << form(overlapping) << "no overlaps";
-        QTest::newRow("two options touching") << form(touching) << QString();
-        QTest::newRow("a text box with a caption")
-            << form(textBoxWithCaption) << "captions by kind";
-        QTest::newRow("a label without one") << form(labelWithoutCaption) << "captions by kind";
-        QTest::newRow("a marker on a push button")
-            << form(markerOnAControl) << "access-key markers";
-        QTest::newRow("a marker in the title") << form(sane, {}, "&Form") << "access-key markers";
-        QTest::newRow("a menu caption without a marker")
-            << form({}, noMarker) << "access-key markers";
-        QTest::newRow("two markers") << form({}, twoMarkers) << "access-key markers";
-        QTest::newRow("a doubled marker") << form({}, doubledMarker) << "access-key markers";
-        QTest::newRow("a marker at the end") << form({}, markerLast) << "access-key markers";
-        QTest::newRow("no marker in a sub-sub-menu")
-            << form({}, deepParent) << "access-key markers";
-        QTest::newRow("one key twice in a sub-menu, in either case")
-            << form({}, sameKeyDeep) << "distinct access keys";
-        QTest::newRow("one key on two levels") << form({}, keysOnTwoLevels) << QString();
-    }
-    void rulesCatchBrokenDescriptions() {
-        QFETCH(FormDescription, description);
-        QFETCH(QString, brokenRule);
-        for (const NamedRule& rule : rules)
-            QVERIFY2(rule.rule(description) == (brokenRule != QLatin1String(rule.name)), rule.name);
-        QCOMPARE(isValidDescription(description), brokenRule.isEmpty());
-    }
-
-    void bindingsMustBelongToTheirForm() {
-        QVERIFY(bindingsFit(fooDescription, fooBindings));
-        // foo's binding names foo's Command1, which is not check's Command1.
-        QVERIFY(!bindingsFit(checkDescription, fooBindings));
-        const EventBinding twice[] = {fooBindings[0], fooBindings[0]};
-        QVERIFY(!bindingsFit(fooDescription, twice));
-        const EventBinding onATitle[] = {
-            {{EventSource::Kind::MenuItem, 0, "Form1"}, Event::Click, fooBindings[0].handler}};
-        QVERIFY(!bindingsFit(form1Description, onATitle));
-        const EventBinding pastTheLastControl[] = {
-            {{EventSource::Kind::Control, 3, "foo"}, Event::Click, fooBindings[0].handler}};
-        QVERIFY(!bindingsFit(fooDescription, pastTheLastControl));
-    }
+struct Case {
+    const char* what;
+    FormDescription description;
+    Breach expected; // No rule broken when it is empty.
 };
 
-QTEST_APPLESS_MAIN(DescriptionsTest)
-#include "descriptions_test.moc"
+// clang-format off
+const Case cases[] = {
+    {"a sound form",                      form(sane),                   {}},
+    {"two controls of one name",          form(sameName),               {Rule::Names, "Option1", {}}},
+    {"a menu item named as a control",    form(sane, nameOfAControl),   {Rule::Names, "Option1", {}}},
+    {"one name on two menu levels",       form({}, sameNameDeep),       {Rule::Names, "Option1", {}}},
+    {"a tab index used twice",            form(tabIndexTwice),          {Rule::TabIndexes, "Command1", "Option1"}},
+    {"a gap in the tab indexes",          form(tabIndexGap),            {Rule::TabIndexes, "Command1", {}}},
+    {"past the right edge",               form(pastRightEdge),          {Rule::InsideClientArea, "Command1", {}}},
+    {"past the bottom edge",              form(pastBottomEdge),         {Rule::InsideClientArea, "Command1", {}}},
+    {"left of the client area",           form(leftOfClientArea),       {Rule::InsideClientArea, "Command1", {}}},
+    {"no height",                         form(zeroHeight),             {Rule::InsideClientArea, "Command1", {}}},
+    {"two options overlapping",           form(overlapping),            {Rule::NoOverlap, "Option2", "Option1"}},
+    {"two options touching",              form(touching),               {}},
+    {"a text box with a caption",         form(textBoxWithCaption),     {Rule::CaptionsByKind, "Text1", {}}},
+    {"a label without one",               form(labelWithoutCaption),    {Rule::CaptionsByKind, "Label1", {}}},
+    {"a marker on a push button",         form(markerOnAControl),       {Rule::AccessKeyMarkers, "Command1", {}}},
+    {"a marker in the title",             form(sane, {}, "&Form"),      {Rule::AccessKeyMarkers, "form", {}}},
+    {"a menu caption without a marker",   form({}, noMarker),           {Rule::AccessKeyMarkers, "Choices", {}}},
+    {"two markers",                       form({}, twoMarkers),         {Rule::AccessKeyMarkers, "Choices", {}}},
+    {"a doubled marker",                  form({}, doubledMarker),      {Rule::AccessKeyMarkers, "Choices", {}}},
+    {"a marker at the end",               form({}, markerLast),         {Rule::AccessKeyMarkers, "Choices", {}}},
+    {"no marker in a sub-sub-menu",       form({}, deepParent),         {Rule::AccessKeyMarkers, "ForOutputs", {}}},
+    {"one key twice, in either case",     form({}, sameKeyDeep),        {Rule::DistinctAccessKeys, "Other", "Options"}},
+    {"one key on two levels",             form({}, keysOnTwoLevels),    {}},
+};
+// clang-format on
+
+} // namespace
+
+TEST(Descriptions, EachRuleCatchesWhatBreaksIt) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(firstBreach(c.description), c.expected);
+    }
+}

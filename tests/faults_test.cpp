@@ -2,7 +2,7 @@
 // handlers reports the failure with its four items, the run goes on, every other
 // window keeps its state, and the same command works once the fault is gone.
 
-#include "Commands.h"
+#include "CommandRows.h"
 #include "Driving.h"
 #include "platform/QtPlatform.h"
 
@@ -106,9 +106,7 @@ class FaultsTest : public QObject {
             click(control(window(command.target), "Command1"));
             return;
         }
-        const std::initializer_list<std::string_view> paths[] = {
-            {"Choices", "Options"}, {"Choices", "CheckBoxes"}, {"DialogueBoxes", "InputBoxes"}};
-        const QString problem = chooseByKeys(m_form1, paths[indexOf(command.target) - 1]);
+        const QString problem = chooseByKeys(m_form1, command.path.items());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

@@ -1,6 +1,7 @@
 // Hostile and unusual input: a megabyte pasted into a text box, right-to-left and
 // combining text, and commands in rapid succession.
 
+#include "Commands.h"
 #include "Driving.h"
 #include "platform/QtPlatform.h"
 #include "platform/TextBox.h"
@@ -30,9 +31,9 @@ public:
     using QtPlatform::QtPlatform;
     std::map<FormId, int> creations;
 
-    void createInstance(const FormClass& formClass, std::unique_ptr<FormInstance>& slot) override {
+    std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override {
         ++creations[formClass.id];
-        QtPlatform::createInstance(formClass, slot);
+        return QtPlatform::createInstance(formClass);
     }
 };
 
@@ -109,7 +110,7 @@ private slots:
         QApplication::processEvents();
         const double keyMs = double(timer.nsecsElapsed()) / 1e6;
         QCOMPARE(box->window()->focusWidget(), control(box->window(), "Text2"));
-        const QString problem = chooseByKeys(m_form1, {"Choices", "Options"});
+        const QString problem = chooseByKeys(m_form1, commandShowing(FormId::foo).path.items());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(m_platform->window(FormId::foo)->isVisible());
         qInfo("pasting 1 MiB took %.1f ms; the next key took %.1f ms", pasteMs, keyMs);

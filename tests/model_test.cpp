@@ -5,6 +5,7 @@
 //
 // MODEL_STEPS sets how many steps to run (a soak), MODEL_SEED the first seed.
 
+#include "Commands.h"
 #include "Driving.h"
 #include "platform/QtPlatform.h"
 #include "platform/TextBox.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr FormId secondaryForms[] = {FormId::foo, FormId::check, FormId::quest};
 constexpr int stepsPerEpisode = 400;
 
-// ---- steps --------------------------------------------------------------------------
+// What a user can do, one step at a time, and how a step is told in a report.
 
 enum class Action {
     CommandByKeys,
@@ -58,13 +59,15 @@ struct Step {
     QSize size;
 };
 
-// The three commands and the three items without handlers, as menu paths.
-const std::initializer_list<std::string_view> commandPaths[] = {
-    {"Choices", "Options"}, {"Choices", "CheckBoxes"}, {"DialogueBoxes", "InputBoxes"}};
-const std::initializer_list<std::string_view> idlePaths[] = {
-    {"Choices", "Menus"},
-    {"DialogueBoxes", "MsgBoxes", "ForOutputs"},
-    {"DialogueBoxes", "MsgBoxes", "ForInputs"}};
+// The menu paths of the commands that show the secondary forms, in their order, and
+// of the items without handlers.
+std::span<const std::string_view> commandPath(int form) {
+    return commandShowing(secondaryForms[form]).path.items();
+}
+std::span<const std::string_view> idlePath(int item) {
+    return itemsWithoutHandlers.first[std::size_t(item)].items();
+}
+static_assert(itemsWithoutHandlers.second == 3);
 
 QString describe(const Step& step) {
     const QString form = text(descriptionOf(secondaryForms[step.form]).name);
@@ -185,7 +188,8 @@ bool typable(const QString& unit) {
            (c.isHighSurrogate() && unit.size() > 1 && unit[1].isLowSurrogate());
 }
 
-// ---- the reference model ----------------------------------------------------------------
+// The reference model: what the user sees of each secondary form, and how each step
+// changes it.
 
 struct ModelForm {
     bool created = false;
@@ -249,7 +253,8 @@ struct Model {
     }
 };
 
-// ---- running steps on the program and the model ---------------------------------------
+// A run applies steps to the program and to the model, and compares the two after
+// each step.
 
 struct Divergence {
     int step;
@@ -301,7 +306,7 @@ private:
         switch (step.action) {
         case Action::CommandByKeys:
         case Action::CommandByMouse: {
-            const auto& path = commandPaths[step.control];
+            const auto path = commandPath(step.control);
             const QString problem = step.action == Action::CommandByKeys
                                         ? chooseByKeys(m_form1, path)
                                         : chooseByMouse(m_form1, path);
@@ -309,9 +314,9 @@ private:
             return problem;
         }
         case Action::ItemWithoutHandlerByKeys:
-            return chooseByKeys(m_form1, idlePaths[step.control]);
+            return chooseByKeys(m_form1, idlePath(step.control));
         case Action::ItemWithoutHandlerByMouse:
-            return chooseByMouse(m_form1, idlePaths[step.control]);
+            return chooseByMouse(m_form1, idlePath(step.control));
         case Action::AltE:
             m_form1->activateWindow();
             QTest::keyClick(m_form1->windowHandle(), Qt::Key_E, Qt::AltModifier);

@@ -1,10 +1,12 @@
 // The live windows on Qt's offscreen platform, driven by keys and mouse clicks.
 
-#include "Commands.h"
+#include "CommandRows.h"
 #include "Driving.h"
+#include "platform/FormWindow.h"
 #include "platform/QtPlatform.h"
-#include "shell/Program.h"
+#include "program/Program.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -46,21 +48,53 @@ void describeMenu(const QWidget* menu, int depth, QStringList& lines) {
     }
 }
 
-const char* qtClassOf(ControlKind kind) {
-    switch (kind) {
-    case ControlKind::CommandButton:
-        return "QPushButton";
-    case ControlKind::CheckBox:
-        return "QCheckBox";
-    case ControlKind::OptionButton:
-        return "QRadioButton";
-    case ControlKind::TextBox:
-        return "QLineEdit";
-    case ControlKind::Label:
-        return "QLabel";
-    }
-    return "";
+// The role by which a screen reader names each kind of control.
+QAccessible::Role roleOf(ControlKind kind) {
+    constexpr std::pair<ControlKind, QAccessible::Role> roles[] = {
+        {ControlKind::CommandButton, QAccessible::Button},
+        {ControlKind::CheckBox, QAccessible::CheckBox},
+        {ControlKind::OptionButton, QAccessible::RadioButton},
+        {ControlKind::TextBox, QAccessible::EditableText},
+        {ControlKind::Label, QAccessible::StaticText},
+    };
+    for (const auto& [candidate, role] : roles)
+        if (candidate == kind)
+            return role;
+    return QAccessible::NoRole;
 }
+
+QAccessible::Role roleOf(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->role() : QAccessible::NoRole;
+}
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// A form whose controls are listed out of tab order, with one label before a text box
+// and one that is not.
+// clang-format off
+constexpr ControlDescription shuffledControls[] = {
+    // name       kind                       caption        left  top   width height tab
+    {"Command1", ControlKind::CommandButton, "OK",          3000, 2760, 1575, 375,   4},
+    {"Text2",    ControlKind::TextBox,       std::nullopt,   600, 2040, 3135, 285,   2},
+    {"Label1",   ControlKind::Label,         "Your name?",   600,  360, 1815, 375,   0},
+    {"Text1",    ControlKind::TextBox,       std::nullopt,   600,  840, 3015, 285,   1},
+    {"Label2",   ControlKind::Label,         "Not a name",   600, 1680, 2895, 255,   3},
+};
+// clang-format on
+constexpr FormDescription shuffledDescription{
+    .name = "shuffled",
+    .caption = "Shuffled",
+    .clientWidth = 4680,
+    .clientHeight = 3240,
+    .startUpPosition = StartUpPosition::WindowManager,
+    .controls = shuffledControls,
+    .menuTree = {},
+};
+CONTROLS_CHECK_DESCRIPTION(shuffledDescription);
 
 } // namespace
 
@@ -72,12 +106,12 @@ class WindowsTest : public QObject {
 
     QWidget* window(FormId form) const { return m_platform->window(form); }
 
-    void chooseByKeys(std::initializer_list<std::string_view> path) {
+    void chooseByKeys(std::span<const std::string_view> path) {
         const QString problem = controls::chooseByKeys(m_form1, path);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
-    void chooseByMouse(std::initializer_list<std::string_view> path) {
+    void chooseByMouse(std::span<const std::string_view> path) {
         const QString problem = controls::chooseByMouse(m_form1, path);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
@@ -149,8 +183,10 @@ private slots:
 
         QStringList expected, actual;
         for (const ControlDescription& c : description.controls)
-            expected << QString("%1 %2 \"%3\" %4,%5 %6x%7")
-                            .arg(text(c.name), qtClassOf(c.kind), text(c.caption.value_or("")))
+            expected << QString("%1 role %2 \"%3\" %4,%5 %6x%7")
+                            .arg(text(c.name))
+                            .arg(roleOf(c.kind))
+                            .arg(text(c.caption.value_or("")))
                             .arg(c.left / 15)
                             .arg(c.top / 15)
                             .arg(c.width / 15)
@@ -163,8 +199,10 @@ private slots:
             else if (auto* label = qobject_cast<QLabel*>(widget))
                 caption = label->text();
             const QRect g = widget->geometry();
-            actual << QString("%1 %2 \"%3\" %4,%5 %6x%7")
-                          .arg(widget->objectName(), widget->metaObject()->className(), caption)
+            actual << QString("%1 role %2 \"%3\" %4,%5 %6x%7")
+                          .arg(widget->objectName())
+                          .arg(roleOf(widget))
+                          .arg(caption)
                           .arg(g.x())
                           .arg(g.y())
                           .arg(g.width())
@@ -183,28 +221,37 @@ private slots:
         QCOMPARE(focusOrder(shown, int(expectedFocusOrder.size())), expectedFocusOrder);
     }
 
+    void focusChainFollowsTheTabIndexes() {
+        const FormClass shuffled{FormId::quest, shuffledDescription, {}, {}};
+        const std::unique_ptr<FormInstance> instance = m_platform->createInstance(shuffled);
+        QWidget* shown = &static_cast<QtFormInstance&>(*instance).window();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QCOMPARE(focusOrder(shown, 4), (QStringList{"Text1", "Text2", "Command1", "Text1"}));
+
+        // A label names the text box that follows it in tab order, and no other.
+        QCOMPARE(accessibleName(control(shown, "Text1")), QStringLiteral("Your name?"));
+        QCOMPARE(accessibleName(control(shown, "Text2")), QString());
+        QCOMPARE(static_cast<QLabel*>(control(shown, "Label2"))->buddy(), nullptr);
+    }
+
     void commandShowsItsWindow_data() {
-        QTest::addColumn<FormId>("target");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<bool>("byKeys");
-        QTest::addColumn<QStringList>("path");
-        const std::tuple<const char*, FormId, QStringList> targets[] = {
-            {"Options", FormId::foo, {"Choices", "Options"}},
-            {"Check Boxes", FormId::check, {"Choices", "CheckBoxes"}},
-            {"Input Boxes", FormId::quest, {"DialogueBoxes", "InputBoxes"}},
-        };
-        for (const auto& [name, target, path] : targets) {
-            QTest::addRow("%s by keys", name) << target << true << path;
-            QTest::addRow("%s by mouse", name) << target << false << path;
+        for (const Command& command : commands) {
+            if (command.method != Method::Show)
+                continue;
+            QTest::addRow("%s by keys", command.name) << command << true;
+            QTest::addRow("%s by mouse", command.name) << command << false;
         }
     }
     void commandShowsItsWindow() {
-        QFETCH(FormId, target);
+        QFETCH(Command, command);
         QFETCH(bool, byKeys);
-        QFETCH(QStringList, path);
-        const std::string title = path[0].toStdString(), item = path[1].toStdString();
+        const FormId target = command.target;
 
         for (int time = 0; time < 2; ++time) {
-            byKeys ? chooseByKeys({title, item}) : chooseByMouse({title, item});
+            byKeys ? chooseByKeys(command.path.items()) : chooseByMouse(command.path.items());
             QCOMPARE(QApplication::activePopupWidget(), nullptr);
             QVERIFY(window(target));
             QVERIFY(QTest::qWaitForWindowActive(window(target)));
@@ -220,31 +267,24 @@ private slots:
     }
 
     void itemsWithoutHandlersChangeNothing_data() {
+        QTest::addColumn<int>("item");
         QTest::addColumn<bool>("byKeys");
-        QTest::addColumn<QStringList>("path");
-        const QStringList paths[] = {{"Choices", "Menus"},
-                                     {"DialogueBoxes", "MsgBoxes", "ForOutputs"},
-                                     {"DialogueBoxes", "MsgBoxes", "ForInputs"}};
-        for (const QStringList& path : paths) {
-            QTest::addRow("%s by keys", qPrintable(path.last())) << true << path;
-            QTest::addRow("%s by mouse", qPrintable(path.last())) << false << path;
+        const auto& [paths, count] = itemsWithoutHandlers;
+        for (std::size_t item = 0; item < count; ++item) {
+            const std::string_view name = paths[item].items().back();
+            QTest::addRow("%s by keys", std::string(name).c_str()) << int(item) << true;
+            QTest::addRow("%s by mouse", std::string(name).c_str()) << int(item) << false;
         }
     }
     void itemsWithoutHandlersChangeNothing() {
+        QFETCH(int, item);
         QFETCH(bool, byKeys);
-        QFETCH(QStringList, path);
         m_platform->registry().show(FormId::check);
         click(control(window(FormId::check), "Check2"));
         const QString before = stateOf(window(FormId::check));
 
-        std::vector<std::string> names;
-        for (const QString& name : path)
-            names.push_back(name.toStdString());
-        if (names.size() == 2)
-            byKeys ? chooseByKeys({names[0], names[1]}) : chooseByMouse({names[0], names[1]});
-        else
-            byKeys ? chooseByKeys({names[0], names[1], names[2]})
-                   : chooseByMouse({names[0], names[1], names[2]});
+        const auto path = itemsWithoutHandlers.first[std::size_t(item)].items();
+        byKeys ? chooseByKeys(path) : chooseByMouse(path);
 
         // The menu closed and nothing else happened.
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
@@ -255,7 +295,7 @@ private slots:
     }
 
     void subMenusOpenWithoutRunningHandlers() {
-        chooseByKeys({"DialogueBoxes", "MsgBoxes"});
+        chooseByKeys(menuPathTo(form1Description, "MsgBoxes").items());
         auto* msgBoxes = m_form1->findChild<QMenu*>("MsgBoxes");
         QVERIFY(msgBoxes && msgBoxes->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), msgBoxes);
@@ -290,9 +330,7 @@ private slots:
     void stateSurvivesHidingAndShowing() {
         QFETCH(FormId, form);
         QFETCH(bool, byFrame);
-        const Command& command =
-            *std::find_if(std::begin(commands), std::end(commands),
-                          [&](auto& c) { return c.target == form && c.method == Method::Show; });
+        const Command& command = commandShowing(form);
         m_platform->dispatchEvent(command.handler, *m_platform->registry().instance(FormId::Form1));
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));

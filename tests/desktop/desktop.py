@@ -42,7 +42,7 @@ class Desktop:
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
         self.app = None
 
-    # ---- starting and stopping ----------------------------------------------------
+    # Starting and stopping the desktop and the program.
 
     def start(self, program_wrapper=()):
         """Starts the desktop and the program; if any of it fails, stops what it started."""
@@ -170,7 +170,7 @@ class Desktop:
             raise Failure(f"{' '.join(command)} failed: {result.stderr.strip()}")
         return result.stdout
 
-    # ---- the program through the accessibility bus ---------------------------------
+    # The program as the accessibility bus shows it.
 
     def application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -245,7 +245,7 @@ class Desktop:
                 parts.append(f'{name} "{text.getText(0, text.characterCount)}"')
         return ", ".join(parts)
 
-    # ---- real input -------------------------------------------------------------------
+    # Real input, through the X server, as a person gives it.
 
     def x_window(self, title, timeout=TIMEOUT):
         return wait_until(lambda: self.run(["xdotool", "search", "--onlyvisible", "--name",
@@ -303,6 +303,12 @@ class Desktop:
             x, y, width, height = area
             command += ["-crop", f"{width}x{height}+{x}+{y}", "+repage"]
         self.run(command + [path])
+
+    def colours(self, area):
+        """How many colours an area (x, y, width, height) of the screen shows."""
+        x, y, width, height = area
+        return int(self.run(["import", "-silent", "-window", "root", "-crop",
+                             f"{width}x{height}+{x}+{y}", "+repage", "-format", "%k", "info:"]))
 
     def describe_screen(self):
         lines = [f"  {os.path.basename(p.args[0])}: {'running' if p.poll() is None else f'ended with {p.returncode}'}"

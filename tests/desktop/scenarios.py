@@ -7,7 +7,6 @@ import re
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
@@ -136,9 +135,11 @@ def commands(program, output_dir):
             press(desktop, title)
             by_mouse(desktop, title)
             desktop.wait_for_frame(title)
-            # Chosen again while shown, it opens no second window.
+            # Chosen again while shown, it opens no second window: it makes the one
+            # window active again, and that shows that the command has run.
             by_keys(desktop, title)
-            time.sleep(0.3)
+            wait_until(lambda: desktop.frame(title).getState().contains(pyatspi.STATE_ACTIVE),
+                       f'"{title}" to become active again')
         expect(sorted(desktop.frames()), sorted(["Form1", "foo", "Check this out", "Form2"]),
                "all four windows shown at once")
         for title in ["Form1", "foo", "Check this out", "Form2"]:
@@ -187,16 +188,25 @@ def state_survives(program, output_dir):
             expect(desktop.state(title), expected, f"{title} after a frame close and the command")
 
 
+def after_alt_c(desktop, what):
+    """Opens "Choices" with Alt+C, checks that it is the only menu open, and closes it."""
+    desktop.keys("Form1", "alt+c")
+    wait_until(lambda: open_popups(desktop), 'a menu to open on Alt+C')
+    expect(open_popups(desktop), ["Choices"], what)
+    desktop.run(["xdotool", "key", "Escape"])
+    wait_until(lambda: open_popups(desktop) == [], "the menu to close on Escape")
+
+
 def menus(program, output_dir):
     with Desktop(program).start() as desktop:
         exit_item = menu_item(desktop, "Exit")
         expect(exit_item.getState().contains(pyatspi.STATE_ENABLED), False, '"Exit" enabled')
+        # Neither Alt+E nor a click opens "Exit". What comes next shows that each has
+        # been handled: Alt+C then opens "Choices", and only that.
         desktop.keys("Form1", "alt+e")
-        time.sleep(0.5)
-        expect(open_popups(desktop), [], "menus open after Alt+E")
+        after_alt_c(desktop, "menus open after Alt+E")
         desktop.click(exit_item)
-        time.sleep(0.5)
-        expect(open_popups(desktop), [], 'menus open after a click on "Exit"')
+        after_alt_c(desktop, 'menus open after a click on "Exit"')
 
         menu_by_keys(desktop, ("alt+d", "m"), ("Dialogue Boxes", "MsgBoxes"))
         wait_until(lambda: open_popups(desktop) == ["Dialogue Boxes", "MsgBoxes"],
@@ -205,7 +215,8 @@ def menus(program, output_dir):
         child = extents(popup_of(desktop, "MsgBoxes"))
         if not (child[0] >= parent[0] + parent[2] - 8 and parent[1] <= child[1] < parent[1] + parent[3]):
             raise Failure(f'"MsgBoxes" at {child} does not cascade beside its menu at {parent}')
-        time.sleep(1)  # The menus are mapped before they are painted.
+        # The menus are on the screen before they are painted.
+        wait_until(lambda: desktop.colours(child) > 2, 'the "MsgBoxes" menu to be painted')
         form1 = desktop.x_geometry("Form1")
         right = max(form1[0] + form1[2], child[0] + child[2]) + 4
         bottom = max(form1[1] + form1[3], child[1] + child[3]) + 4
@@ -219,7 +230,7 @@ def menus(program, output_dir):
             path = {"Menus": ("Choices", "Menus"), "For Inputs": ("Dialogue Boxes", "MsgBoxes", "For Inputs")}
             choose_by_mouse(desktop, *path[name])
             wait_until(lambda: open_popups(desktop) == [], f'the menus to close after "{name}"')
-        time.sleep(0.3)
+        # A handler would have run before the menus closed.
         expect(set(desktop.frames()), {"Form1"}, "windows after items without handlers")
 
 
@@ -374,24 +385,45 @@ def paste_megabyte(program, output_dir):
                "half a character in the box")
 
 
+def act(node, *names):
+    """Carries out the first of the named accessibility actions that the node offers,
+    as a screen reader or a switch device does."""
+    actions = node.queryAction()
+    offered = [actions.getName(index).lower() for index in range(actions.nActions)]
+    for name in names:
+        if name in offered:
+            actions.doAction(offered.index(name))
+            return
+    raise Failure(f'"{node.name}" offers none of {names}, only {offered}')
+
+
 def wayland(program, output_dir):
-    for needed in ["/usr/bin/weston", "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]:
-        if not os.path.exists(needed):
-            print(f"skipped: {needed} is not installed")
-            return "skipped"
-    desktop = Desktop(program, display="wayland")
-    try:
-        desktop.start()
-    except Failure as failure:
-        desktop.stop()
-        print(f"skipped: the program could not be started on weston here: {failure}")
+    missing = [needed for needed in ["/usr/bin/weston",
+                                     "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]
+               if not os.path.exists(needed)]
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed")
         return "skipped"
-    with desktop:
+    # With the compositor and Qt's plugin installed, a failure to start is a failure.
+    with Desktop(program, display="wayland").start() as desktop:
         frame = desktop.frame("Form1")
         bar = frame.getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "the role below Form1's client area")
         titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
         expect(titles, ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
+
+        # The road of one event, driven through the accessibility actions, since
+        # there is no xdotool on Wayland.
+        act(menu_item(desktop, "Options"), "click", "press", "trigger")
+        desktop.wait_for_frame("foo")
+        expect(desktop.state("foo"), "Insane clear, Sane clear", "foo when first shown")
+        act(desktop.find(desktop.frame("foo"), "radio button", "Insane"), "click", "press", "toggle")
+        wait_until(lambda: desktop.state("foo") == "Insane set, Sane clear", '"Insane" selected')
+        act(desktop.find(desktop.frame("foo"), "push button", "OK"), "click", "press")
+        desktop.wait_for_no_frame("foo")
+        act(menu_item(desktop, "Options"), "click", "press", "trigger")
+        desktop.wait_for_frame("foo")
+        expect(desktop.state("foo"), "Insane set, Sane clear", "foo shown again")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-#include "shell/Program.h"
+#include "program/Program.h"
 
 // The program's only step: hand its description to the forms platform, which
 // never returns.
