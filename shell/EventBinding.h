@@ -110,16 +110,25 @@ consteval bool bindingsHold(const FormDescription& form, std::span<const EventBi
     return true;
 }
 
-// The handler bound to an event of a source, or none. The bindings are the form's
-// own, checked when they compile, so the source's kind and place identify it and
-// no name is compared at run time.
+inline constexpr std::size_t noBinding = std::size_t(-1);
+
+// The place in the table of the binding of an event of a source, or noBinding. The
+// bindings are the form's own, checked when they compile, so the source's kind and
+// place identify it and no name is compared at run time.
+constexpr std::size_t bindingIndex(std::span<const EventBinding> bindings,
+                                   const EventSource& source, Event event) {
+    for (std::size_t index = 0; index < bindings.size(); ++index)
+        if (bindings[index].source.kind == source.kind &&
+            bindings[index].source.index == source.index && bindings[index].event == event)
+            return index;
+    return noBinding;
+}
+
+// The handler bound to an event of a source, or none.
 constexpr Handler boundHandler(std::span<const EventBinding> bindings, const EventSource& source,
                                Event event) {
-    for (const EventBinding& binding : bindings)
-        if (binding.source.kind == source.kind && binding.source.index == source.index &&
-            binding.event == event)
-            return binding.handler;
-    return nullptr;
+    const std::size_t index = bindingIndex(bindings, source, event);
+    return index == noBinding ? nullptr : bindings[index].handler;
 }
 
 } // namespace controls

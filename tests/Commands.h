@@ -100,7 +100,7 @@ inline constexpr auto itemsWithoutHandlers = [] {
         form1Description.menuTree, [&](const MenuDescription& item, std::size_t index) {
             const EventSource source{EventSource::Kind::MenuItem, std::uint16_t(index), {}};
             if (item.subItems.empty() && item.enabled &&
-                !boundHandler(form1Bindings, source, Event::Click))
+                bindingIndex(form1Bindings, source, Event::Click) == noBinding)
                 paths[count++] = menuPathTo(form1Description, item.name);
         });
     return std::pair{paths, count};

@@ -45,8 +45,18 @@ done
 contents=$(dpkg-deb -c "$package")
 [[ $contents == *' ./usr/bin/controls-demo'* ]] || fail "the package holds no usr/bin/controls-demo"
 
+# Lintian 2.121 and later report any warning of the AppStream validator under one tag
+# of their own. It is accepted only while the validator's one warning is the one that
+# the install test accepts, for its reason there: url-homepage-missing.
+dpkg-deb -x "$package" "$work/tree"
+appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.example.ControlsDemo.metainfo.xml" \
+    >"$work/appstream" 2>&1 || true
+accepted='^W: controls-demo: appstream-metadata-validation-failed '
+if [[ $(sed -n 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/p' "$work/appstream") != "W url-homepage-missing" ]]; then
+    accepted='^$'
+fi
 lintian --tag-display-limit 0 "$package" >"$work/lintian" 2>&1 || true
-if grep -q '^[EW]:' "$work/lintian"; then
+if grep '^[EW]:' "$work/lintian" | grep -qv "$accepted"; then
     grep '^[EW]:' "$work/lintian" >&2
     fail "lintian reports errors or warnings"
 fi
