@@ -5,9 +5,11 @@
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,12 +23,56 @@ namespace controls {
 
 namespace {
 
+// A push button that Enter (Return or the keypad's) presses while it has the focus, as
+// Space does and as on every desktop. It is never its window's default button, so Enter
+// while another control has the focus presses nothing.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (enter && modifiers == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// A menu bar that the arrow keys move through title by title, a disabled title too:
+// Qt highlights a disabled title that the keys reach but neither paints nor reports
+// it, so this bar does both, and a screen reader says that the title is unavailable.
+class MenuBar final : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QAction* before = activeAction();
+        QMenuBar::keyPressEvent(event);
+        QAction* now = activeAction();
+        if (now == before || !now || now->isEnabled())
+            return;
+        update(actionGeometry(now));
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(int(actions().indexOf(now)));
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+};
+
 QWidget* createControl(const ControlDescription& control, QWidget* client) {
     const QString caption = toQString(control.caption.value_or(""));
     switch (control.kind) {
     case ControlKind::CommandButton: {
-        auto* button = new QPushButton(caption, client);
-        // Neither the default nor the cancel button: Enter and Escape press nothing.
+        auto* button = new PushButton(caption, client);
+        // Neither the default nor the cancel button: Escape presses nothing, and Enter
+        // presses the button only while it has the focus.
         button->setAutoDefault(false);
         button->setDefault(false);
         return button;
@@ -67,6 +113,7 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
         client->setFocus();
     }
     if (!description.menuTree.empty()) {
+        setMenuBar(new MenuBar(this));
         std::size_t nextIndex = 0;
         buildMenu(menuBar(), description.menuTree, nextIndex);
     }

@@ -57,6 +57,19 @@ private:
     mutable QString m_held;
 };
 
+class TextBox final : public QLineEdit {
+public:
+    explicit TextBox(QWidget* parent) : QLineEdit(parent) {
+        setMaxLength(textBoxLimit + lookahead);
+        setValidator(new WholeCharacters(this));
+        // A box whose caret has never been placed reports it moving to the start when
+        // it first takes the focus, before the focus itself; a screen reader then
+        // takes the box for the one it has already announced and says nothing of it.
+        // Setting the (empty) text places the caret now, while nobody listens.
+        setText(QString());
+    }
+};
+
 } // namespace
 
 qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
@@ -70,10 +83,7 @@ qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
 }
 
 QLineEdit* createTextBox(QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setMaxLength(textBoxLimit + lookahead);
-    box->setValidator(new WholeCharacters(box));
-    return box;
+    return new TextBox(parent);
 }
 
 } // namespace controls

@@ -396,6 +396,10 @@ private:
             else if (option)
                 model.shown = false; // The push button.
         }
+        // Enter presses the push button that has the focus, and nothing else.
+        const bool enter = step.key == Qt::Key_Return || step.key == Qt::Key_Enter;
+        if (enter && option && !option->isCheckable())
+            model.shown = false;
         QTest::keyClick(window(form)->windowHandle(), step.key, step.modifiers);
 
         // An arrow from the selected option selects the option that lies that way.

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -116,13 +117,16 @@ class WindowsTest : public QObject {
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
-    // The names of the controls that the focus visits, Tab by Tab, from the first focus.
-    QStringList focusOrder(QWidget* window, int presses) {
+    // The names of the controls that the focus visits, key by key (Tab, or Shift+Tab),
+    // from where it stands.
+    QStringList focusOrder(QWidget* window, int presses, Qt::Key key = Qt::Key_Tab) {
         QStringList order;
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
         for (int press = 0; press < presses; ++press) {
             QWidget* focus = window->focusWidget();
             order << (focus ? focus->objectName() : QStringLiteral("(none)"));
-            QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+            QTest::keyClick(focus ? focus : window, key, modifiers);
         }
         return order;
     }
@@ -219,6 +223,15 @@ private slots:
             QVERIFY(!button->isDefault() && !button->autoDefault());
 
         QCOMPARE(focusOrder(shown, int(expectedFocusOrder.size())), expectedFocusOrder);
+        // Shift+Tab goes the other way round, from the first control.
+        if (!description.controls.empty()) {
+            control(shown, description.controls.front().kind == ControlKind::Label
+                               ? description.controls[1].name
+                               : description.controls.front().name)
+                ->setFocus();
+            QStringList backwards(expectedFocusOrder.rbegin(), expectedFocusOrder.rend());
+            QCOMPARE(focusOrder(shown, int(backwards.size()), Qt::Key_Backtab), backwards);
+        }
     }
 
     void focusChainFollowsTheTabIndexes() {
@@ -228,6 +241,9 @@ private slots:
         shown->show();
         QVERIFY(QTest::qWaitForWindowActive(shown));
         QCOMPARE(focusOrder(shown, 4), (QStringList{"Text1", "Text2", "Command1", "Text1"}));
+        control(shown, "Text1")->setFocus();
+        QCOMPARE(focusOrder(shown, 4, Qt::Key_Backtab),
+                 (QStringList{"Text1", "Command1", "Text2", "Text1"}));
 
         // A label names the text box that follows it in tab order, and no other.
         QCOMPARE(accessibleName(control(shown, "Text1")), QStringLiteral("Your name?"));
@@ -362,20 +378,35 @@ private slots:
         QCOMPARE(stateOf(shown), state);
     }
 
-    void enterAndEscapePressNothing_data() {
+    // Enter (Return or the keypad's) and Space press the push button that has the focus;
+    // Enter on any other control, and Escape anywhere, press nothing.
+    void keysPressOnlyAFocusedPushButton_data() {
         QTest::addColumn<FormId>("form");
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         const std::pair<FormId, const char*> controls[] = {
             {FormId::foo, "Option1"},  {FormId::foo, "Option2"},    {FormId::foo, "Command1"},
             {FormId::check, "Check1"}, {FormId::check, "Command1"}, {FormId::quest, "Text1"},
             {FormId::quest, "Text2"},  {FormId::quest, "Command1"},
         };
+        const std::tuple<const char*, Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {"Return", Qt::Key_Return, Qt::NoModifier},
+            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+            {"Escape", Qt::Key_Escape, Qt::NoModifier},
+        };
         for (const auto& [form, name] : controls)
-            QTest::addRow("%s on %s", name, descriptionOf(form).name.data()) << form << name;
+            for (const auto& [keyName, key, modifiers] : keys)
+                QTest::addRow("%s on %s of %s", keyName, name, descriptionOf(form).name.data())
+                    << form << name << int(key) << int(modifiers);
+        QTest::addRow("Space on Command1 of quest")
+            << FormId::quest << "Command1" << int(Qt::Key_Space) << int(Qt::NoModifier);
     }
-    void enterAndEscapePressNothing() {
+    void keysPressOnlyAFocusedPushButton() {
         QFETCH(FormId, form);
         QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         m_platform->registry().show(form);
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));
@@ -385,10 +416,25 @@ private slots:
         target->setFocus();
         const QString before = stateOf(shown);
 
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
-        QVERIFY(shown->isVisible());
+        QTest::keyClick(shown->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const bool presses = focus == "Command1" && key != Qt::Key_Escape;
+        QCOMPARE(shown->isVisible(), !presses);
         QCOMPARE(stateOf(shown), before);
+    }
+
+    // Taking the focus moves no caret in an empty box. Qt reports such a move to the
+    // accessibility bus before the focus itself, and a screen reader then takes the
+    // box for one it has already announced. (What the screen reader says is checked
+    // with Orca on the real desktop.)
+    void anEmptyBoxTakesTheFocusWithoutMovingItsCaret() {
+        m_platform->registry().show(FormId::quest);
+        QWidget* quest = window(FormId::quest);
+        QVERIFY(QTest::qWaitForWindowActive(quest));
+        auto* text2 = static_cast<QLineEdit*>(control(quest, "Text2"));
+        QSignalSpy caretMoves(text2, &QLineEdit::cursorPositionChanged);
+        QTest::keyClick(quest->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(quest->focusWidget(), text2);
+        QCOMPARE(caretMoves.count(), 0);
     }
 
     void clicksChangeOnlyWhatTheyShould_data() {

@@ -34,10 +34,11 @@ def wait_until(condition, what, timeout=TIMEOUT):
 
 
 class Desktop:
-    def __init__(self, program, display="x11", environment=None):
+    def __init__(self, program, display="x11", environment=None, screen_reader=False):
         self.program = program
         self.display = display
         self.extra_environment = environment or {}
+        self.screen_reader = ScreenReader(self) if screen_reader else None
         self.processes = []  # Every process started, in order; each leads its own session.
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
         self.app = None
@@ -87,6 +88,10 @@ class Desktop:
             wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                        check=False),
                        "openbox")
+
+        if self.screen_reader:
+            # Like a person who needs it, the screen reader runs before the program starts.
+            self.screen_reader.start()
 
         env = dict(self.env, **self.extra_environment)
         self.app = self._spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
@@ -325,6 +330,70 @@ class Desktop:
                 state = f"{state[:300]}... ({len(state)} characters)"
             lines.append(f'  "{title}" at {extents(frame)}: {state}')
         return "\n".join(lines)
+
+
+# Starts Orca with its debug log written a line at a time, so that a test can read
+# what Orca says while it runs. Arguments: the log's path, then Orca's own.
+ORCA_LAUNCHER = """
+import builtins, runpy, sys
+log = sys.argv[1]
+standard_open = builtins.open
+def open_line_buffered(file, mode="r", *args, **kwargs):
+    if file == log and "w" in mode:
+        return standard_open(file, mode, 1)
+    return standard_open(file, mode, *args, **kwargs)
+builtins.open = open_line_buffered
+sys.argv = ["orca"] + sys.argv[2:]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+class ScreenReader:
+    """Orca on the desktop's own buses, with speech and braille off; what it would
+    say is read from its debug log. It runs in a PID namespace of its own, where it
+    can see and end no other Orca on the machine, and it is stopped with the desktop."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.log = None
+        self.heard = 0  # How many utterances the test has taken in.
+
+    def start(self):
+        prefs = os.path.join(self.desktop.dir, "orca")
+        os.mkdir(prefs)
+        self.log = os.path.join(prefs, "debug.log")
+        output = open(os.path.join(prefs, "output"), "w")
+        self.desktop._spawn(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                             "/usr/bin/python3", "-c", ORCA_LAUNCHER, self.log,
+                             "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
+                             "--debug-file", self.log],
+                            stdout=output, stderr=subprocess.STDOUT)
+        wait_until(lambda: "EVENT MANAGER: Activated" in self._read(), "Orca to start", timeout=60)
+
+    def _read(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def utterances(self):
+        """Everything Orca has said, in order."""
+        return re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{", self._read())
+
+    def wait_to_hear(self, *parts, what):
+        """Waits until Orca has said each part in what followed the last wait, and
+        returns what it said; fails with what it said instead."""
+        def heard():
+            said = " | ".join(self.utterances()[self.heard:])
+            return said if all(part in said for part in parts) else None
+        try:
+            said = wait_until(heard, f"Orca to say {parts!r} for {what}", timeout=15)
+        except Failure as failure:
+            said = " | ".join(self.utterances()[self.heard:])
+            raise Failure(f"{failure}; it said: {said!r}")
+        self.heard = len(self.utterances())
+        return said
 
 
 def allow_core_dumps():
