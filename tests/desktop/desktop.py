@@ -377,16 +377,36 @@ class ScreenReader:
         except FileNotFoundError:
             return ""
 
+    def wait_until_quiet(self, quiet=0.4):
+        """Waits until Orca has dealt with everything so far: its log has not grown for
+        a while. A person, too, lets the screen reader finish before the next key; one
+        that falls behind presents a late event about one control as if it were about
+        the control that has the focus by then."""
+        state = {"size": -1, "since": time.monotonic()}
+
+        def settled():
+            size = os.path.getsize(self.log)
+            now = time.monotonic()
+            if size != state["size"]:
+                state["size"], state["since"] = size, now
+            return now - state["since"] >= quiet
+
+        wait_until(settled, "Orca to catch up", timeout=30)
+
     def utterances(self):
         """Everything Orca has said, in order."""
         return re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{", self._read())
 
     def wait_to_hear(self, *parts, what):
         """Waits until Orca has said each part in what followed the last wait, and
-        returns what it said; fails with what it said instead."""
+        returns what it said; fails with what it said instead. A part may be a tuple
+        of words of which Orca says one, as its words differ between versions."""
+        def says(said, part):
+            return any(word in said for word in part) if isinstance(part, tuple) else part in said
+
         def heard():
             said = " | ".join(self.utterances()[self.heard:])
-            return said if all(part in said for part in parts) else None
+            return said if all(says(said, part) for part in parts) else None
         try:
             said = wait_until(heard, f"Orca to say {parts!r} for {what}", timeout=15)
         except Failure as failure:

@@ -3,6 +3,7 @@
 as a person drives it. Usage: scenarios.py SCENARIO PROGRAM OUTPUT_DIR"""
 
 import os
+import shutil
 import re
 import signal
 import subprocess
@@ -385,9 +386,10 @@ def paste_megabyte(program, output_dir):
                "half a character in the box")
 
 
-# The words by which Orca says that a menu item cannot be chosen; they differ between
-# its versions.
+# Words that Orca's versions say differently: that a menu item cannot be chosen, and
+# the role of a push button (the accessibility bus renamed it).
 UNAVAILABLE = ("grayed", "dimmed", "unavailable")
+PUSH_BUTTON_ROLE = ("push button", " button")
 
 
 def screen_reader(program, output_dir):
@@ -400,67 +402,74 @@ def screen_reader(program, output_dir):
         return "skipped"
     with Desktop(program, screen_reader=True).start() as desktop:
         orca = desktop.screen_reader
+        try:
+            walk_with_a_screen_reader(desktop, orca)
+        except Failure:
+            shutil.copy(orca.log, os.path.join(output_dir, "orca-debug.log"))
+            raise
 
-        def step(keys, *parts, absent=(), what=None):
-            if keys:
-                # An Alt chord as a person makes it: Alt held down, the letter, then Alt up.
-                if keys.startswith("alt+"):
-                    command = ["keydown", "alt", "sleep", "0.1", "key", keys[4:], "sleep", "0.1", "keyup", "alt"]
-                else:
-                    command = ["key", "--delay", "80"] + keys.split()
-                desktop.run(["xdotool"] + command)
-            said = orca.wait_to_hear(*parts, what=what or keys)
-            for part in absent:
-                if part in said:
-                    raise Failure(f"Orca said {part!r} for {what or keys}: {said!r}")
-            return said
 
-        step(None, "Form1 frame", what="the start")
-        # The menus, item by item.
-        step("alt+c", "Options")
-        step("Down", "Check Boxes")
-        step("Down", "Menus")
-        step("Right", "Input Boxes")
-        step("Down", "MsgBoxes")
-        step("Right", "For Outputs")
-        step("Down", "For Inputs")
-        said = step("Right", "Exit", what='the disabled title "Exit"')
-        if not any(word in said for word in UNAVAILABLE):
-            raise Failure(f'Orca did not say that "Exit" is unavailable: {said!r}')
-        step("Right", "Options")
+def walk_with_a_screen_reader(desktop, orca):
+    def step(keys, *parts, absent=(), what=None):
+        orca.wait_until_quiet()
+        if keys:
+            # An Alt chord as a person makes it: Alt held down, the letter, then Alt up.
+            if keys.startswith("alt+"):
+                command = ["keydown", "alt", "sleep", "0.1", "key", keys[4:], "sleep", "0.1", "keyup", "alt"]
+            else:
+                command = ["key", "--delay", "80"] + keys.split()
+            desktop.run(["xdotool"] + command)
+        said = orca.wait_to_hear(*parts, what=what or keys)
+        for part in absent:
+            if part in said:
+                raise Failure(f"Orca said {part!r} for {what or keys}: {said!r}")
+        return said
 
-        # The option window: each option with its state, the push button by Enter.
-        step("Return", "foo frame", "Sane", "radio button", "not selected")
-        step("space", "selected", absent=("not selected",), what="Space on Sane")
-        step("Tab", "OK", "push button")
-        step("shift+Tab", "Sane", "radio button", "selected", absent=("not selected",))
-        step("Down", "Insane", "radio button", "selected", absent=("not selected",))
-        step("Tab", "OK", "push button")
-        step("Return", "Form1 frame", what="Enter on OK")
+    step(None, "Form1 frame", what="the start")
+    # The menus, item by item.
+    step("alt+c", "Options")
+    step("Down", "Check Boxes")
+    step("Down", "Menus")
+    step("Right", "Input Boxes")
+    step("Down", "MsgBoxes")
+    step("Right", "For Outputs")
+    step("Down", "For Inputs")
+    step("Right", "Exit", UNAVAILABLE, what='the disabled title "Exit"')
+    step("Right", "Options")
 
-        # The check-box window, with Shift+Tab going back through it.
-        step("alt+c", "Options")
-        step("c", "Check this out frame", "Beer", "check box", "not checked")
-        step("space", "checked", absent=("not checked",), what="Space on Beer")
-        step("Tab", "Crisps", "check box", "not checked")
-        step("Tab", "Yum!", "push button")
-        step("shift+Tab", "Crisps", "check box", "not checked")
-        step("shift+Tab", "Beer", "check box", "checked", absent=("not checked",))
-        step("shift+Tab", "Yum!", "push button")
-        # (The keypad's Enter is Orca's own "where am I" key, so a person with Orca
-        # uses Return.)
-        step("Return", "Form1 frame", what="Enter on Yum!")
+    # The option window: each option with its state, the push button by Enter.
+    step("Return", "foo frame", "Sane", "radio button", "not selected")
+    step("space", "selected", absent=("not selected",), what="Space on Sane")
+    step("Tab", "OK", PUSH_BUTTON_ROLE)
+    step("shift+Tab", "Sane", "radio button", "selected", absent=("not selected",))
+    step("Down", "Insane", "radio button", "selected", absent=("not selected",))
+    step("Tab", "OK", PUSH_BUTTON_ROLE)
+    step("Return", "Form1 frame", what="Enter on OK")
 
-        # The input window: each box by its question, forwards and back.
-        step("alt+d", "Input Boxes")
-        step("i", "Form2 frame", "What is your name?", "text")
-        desktop.type("Arthur")
-        step("Tab", "What is your quest?", "text")
-        step("Tab", "Onward!", "push button")
-        step("shift+Tab", "What is your quest?", "text")
-        step("shift+Tab", "What is your name?", "text")
-        step("shift+Tab", "Onward!", "push button")
-        step("space", "Form1 frame", what="Space on Onward!")
+    # The check-box window, with Shift+Tab going back through it.
+    step("alt+c", "Options")
+    step("c", "Check this out frame", "Beer", "check box", "not checked")
+    step("space", "checked", absent=("not checked",), what="Space on Beer")
+    step("Tab", "Crisps", "check box", "not checked")
+    step("Tab", "Yum!", PUSH_BUTTON_ROLE)
+    step("shift+Tab", "Crisps", "check box", "not checked")
+    step("shift+Tab", "Beer", "check box", "checked", absent=("not checked",))
+    step("shift+Tab", "Yum!", PUSH_BUTTON_ROLE)
+    # (The keypad's Enter is Orca's own "where am I" key, so a person with Orca
+    # uses Return.)
+    step("Return", "Form1 frame", what="Enter on Yum!")
+
+    # The input window: each box by its question, forwards and back.
+    step("alt+d", "Input Boxes")
+    step("i", "Form2 frame", "What is your name?", "text")
+    orca.wait_until_quiet()
+    desktop.type("Arthur")
+    step("Tab", "What is your quest?", "text")
+    step("Tab", "Onward!", PUSH_BUTTON_ROLE)
+    step("shift+Tab", "What is your quest?", "text")
+    step("shift+Tab", "What is your name?", "text")
+    step("shift+Tab", "Onward!", PUSH_BUTTON_ROLE)
+    step("space", "Form1 frame", what="Space on Onward!")
 
 
 def act(node, *names):
