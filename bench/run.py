@@ -12,7 +12,7 @@ import tempfile
 import time
 
 build = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 40
 PROGRAM = os.path.join(build, "controls-demo")
 BASELINE = os.path.join(build, "bench", "controls-baseline")
 FIRST_FRAME = os.path.join(build, "bench", "first_frame")
@@ -43,7 +43,30 @@ def stop(process):
             process.wait()
 
 
+def wait_for(condition, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"waited {timeout} s for {what}")
+        time.sleep(0.05)
+
+
+def buses(env, processes, label):
+    """A session bus and the accessibility bus, as a desktop has them: without a
+    session bus, every Qt program's start forks dbus-launch and waits for it."""
+    path = os.path.join(work, f"bus-{label}")
+    processes.append(spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path], env))
+    wait_for(lambda: os.path.exists(path), "the session bus")
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+    processes.append(spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env))
+    wait_for(lambda: subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                                     "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=env,
+                                    capture_output=True).returncode == 0, "the accessibility bus")
+
+
 def x_server(window_manager):
+    """An X server with a session bus and the accessibility bus, and a window manager
+    if asked; returns the environment to run in and the processes started, in order."""
     read_end, write_end = os.pipe()
     server = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                     "-nolisten", "tcp", "-noreset"], base_env, pass_fds=(write_end,))
@@ -51,6 +74,7 @@ def x_server(window_manager):
     with os.fdopen(read_end) as pipe:
         env = dict(base_env, DISPLAY=":" + pipe.readline().strip())
     processes = [server]
+    buses(env, processes, env["DISPLAY"].lstrip(":"))
     if window_manager:
         processes.append(spawn(["openbox", "--sm-disable"], env))
         for _ in range(100):
@@ -62,12 +86,14 @@ def x_server(window_manager):
 
 
 def start_up(window_manager):
-    """Alternating runs: time to the first painted frame (ms) and peak memory (KiB)."""
+    """Rounds of one start of each, in alternating order: time to the first painted
+    frame (ms) and peak memory (KiB)."""
     env, processes = x_server(window_manager)
     figures = {PROGRAM: ([], []), BASELINE: ([], [])}
     try:
-        for _ in range(runs):
-            for program in (PROGRAM, BASELINE):
+        for round in range(runs):
+            pair = (PROGRAM, BASELINE) if round % 2 == 0 else (BASELINE, PROGRAM)
+            for program in pair:
                 out = subprocess.run([FIRST_FRAME, program], env=env, capture_output=True, text=True,
                                      check=True, timeout=60).stdout.split()
                 figures[program][0].append(float(out[0]))
@@ -89,18 +115,27 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def instructions(program):
-    """Instructions from exec until the program is idle, under callgrind, offscreen."""
-    out = os.path.join(work, f"callgrind.{os.path.basename(program)}")
-    env = dict(base_env, QT_QPA_PLATFORM="offscreen")
-    process = spawn(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", program], env)
-    last, still = -1, 0
-    while still < 3:
-        time.sleep(0.5)
-        ticks = cpu_ticks(process.pid)
-        still = still + 1 if ticks == last else 0
-        last = ticks
-    stop(process)
+def instructions(program, platform):
+    """Instructions from exec until the program is idle, under callgrind, on Qt's
+    offscreen platform or on an X server (with the buses either way)."""
+    out = os.path.join(work, f"callgrind.{os.path.basename(program)}.{platform}")
+    if platform == "xcb":
+        env, processes = x_server(window_manager=True)
+    else:
+        env, processes = dict(base_env, QT_QPA_PLATFORM="offscreen"), []
+        buses(env, processes, "offscreen")
+    try:
+        process = spawn(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", program], env)
+        last, still = -1, 0
+        while still < 3:
+            time.sleep(0.5)
+            ticks = cpu_ticks(process.pid)
+            still = still + 1 if ticks == last else 0
+            last = ticks
+        stop(process)
+    finally:
+        for p in reversed(processes):
+            stop(p)
     with open(out) as dump:
         for line in dump:
             if line.startswith(("summary:", "totals:")):
@@ -149,27 +184,38 @@ def in_process():
     return results
 
 
+def load():
+    return f"{os.getloadavg()[0]:.2f}"
+
+
 def main():
     rows = []
 
     def row(figure, program, baseline, target, unit, digits=2):
         ratio = f"{program / baseline:.3f}" if baseline else ""
         base = f"{baseline:.{digits}f} {unit}" if baseline is not None else "-"
-        rows.append((figure, f"{program:.{digits}f} {unit}", base, ratio, target))
+        rows.append((figure, f"{program:.{digits}f} {unit}", base, ratio, target, load()))
 
     for window_manager, label in ((False, "Xvfb"), (True, "Xvfb + openbox")):
         figures = start_up(window_manager)
-        program, baseline = spread(figures[PROGRAM][0]), spread(figures[BASELINE][0])
-        row(f"start-up to first frame, {label}, median of {runs}", program[0], baseline[0],
-            "<= 1.02 x", "ms")
-        rows.append((f"  quartiles", f"{program[1]:.1f}-{program[2]:.1f} ms",
-                     f"{baseline[1]:.1f}-{baseline[2]:.1f} ms", "", ""))
+        program, baseline = figures[PROGRAM][0], figures[BASELINE][0]
+        # Each program figure is paired with the baseline figure of its own round.
+        ratios = [p / b for p, b in zip(program, baseline)]
+        differences = [p - b for p, b in zip(program, baseline)]
+        quartiles = statistics.quantiles(differences, n=4)
+        rows.append((f"start-up to first frame, {label}, paired median of {runs} rounds",
+                     f"{statistics.median(program):.1f} ms", f"{statistics.median(baseline):.1f} ms",
+                     f"{statistics.median(ratios):.3f}", "<= 0.95 x", load()))
+        rows.append(("  paired difference, median and interquartile range",
+                     f"{statistics.median(differences):+.1f} ms",
+                     f"{quartiles[0]:+.1f} to {quartiles[2]:+.1f} ms", "", "", ""))
         memory = (max(figures[PROGRAM][1]) / 1024, max(figures[BASELINE][1]) / 1024)
-        row(f"peak resident memory, {label}", memory[0], memory[1], "<= baseline + 1 MiB", "MiB")
+        row(f"peak resident memory, {label}", memory[0], memory[1], "<= baseline", "MiB")
 
-    program_ir, baseline_ir = instructions(PROGRAM), instructions(BASELINE)
-    row("instructions, exec until idle (callgrind)", program_ir / 1e6, baseline_ir / 1e6, "<= 1.02 x",
-        "M", digits=3)
+    for platform in ("offscreen", "xcb"):
+        program_ir, baseline_ir = instructions(PROGRAM, platform), instructions(BASELINE, platform)
+        row(f"instructions, exec until idle, {platform} (callgrind)", program_ir / 1e6,
+            baseline_ir / 1e6, "<= 0.85 x", "M", digits=3)
 
     bench = in_process()
     for index, name in enumerate(["foo", "check", "quest"]):
@@ -184,11 +230,12 @@ def main():
     wakeups = (idle_wakeups(PROGRAM), idle_wakeups(BASELINE))
     row("wake-ups in 10 s idle, only Form1 shown", wakeups[0], wakeups[1], "0", "", digits=0)
 
-    widths = [max(len(str(r[i])) for r in rows + [("figure", "program", "baseline", "ratio", "target")])
-              for i in range(5)]
-    header = ("figure", "program", "baseline", "ratio", "target")
+    header = ("figure", "program", "baseline", "ratio", "target", "load")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     for line in [header, tuple("-" * w for w in widths)] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip())
+    print(f"load: the one-minute load average of the machine when each figure was taken; "
+          f"{os.cpu_count()} processors")
 
 
 try:

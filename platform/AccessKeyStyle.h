@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenuBar>
 #include <QProxyStyle>
 
 namespace controls {
@@ -14,6 +15,17 @@ public:
         if (hint == SH_UnderlineShortcut || hint == SH_Menu_AllowActiveAndDisabled)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // A menu bar makes the button that shows the titles that do not fit as soon as it
+    // is made, and asks for its icon then: an image read from a file, which loads the
+    // image reader and its plugins at start-up for a button that rarely shows. The bar
+    // gets no icon here; the program's menu bar gives the button one when it shows.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton && qobject_cast<const QMenuBar*>(widget))
+            return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
     }
 };
 

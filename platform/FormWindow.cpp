@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
 
 #include <vector>
 
@@ -48,9 +50,23 @@ protected:
 // it, so this bar does both, and a screen reader says that the title is unavailable.
 class MenuBar final : public QMenuBar {
 public:
-    using QMenuBar::QMenuBar;
+    explicit MenuBar(QWidget* parent) : QMenuBar(parent) {
+        // The button that shows the titles that do not fit gets its icon when it first
+        // shows, not at start-up (the style gives the bar none).
+        if (auto* extension = findChild<QToolButton*>()) {
+            extension->installEventFilter(this);
+            m_extension = extension;
+        }
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_extension && event->type() == QEvent::Show && m_extension->icon().isNull())
+            m_extension->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                       nullptr, m_extension));
+        return QMenuBar::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         QAction* before = activeAction();
         QMenuBar::keyPressEvent(event);
@@ -64,6 +80,9 @@ protected:
             QAccessible::updateAccessibility(&focus);
         }
     }
+
+private:
+    QToolButton* m_extension = nullptr;
 };
 
 QWidget* createControl(const ControlDescription& control, QWidget* client) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +30,21 @@ void holdMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     heldMessages.emplace_back(type, message.toStdString());
 }
 
+// Loads the font configuration as FcInit does, the system's files and the user's own,
+// but without FcInit's further pass over every template in conf.avail, whose result
+// only fc-conflist reads: a tenth of the program's start-up. Qt's own FcInit then
+// finds the configuration in place. Should any step fail, FcInit does it all.
+void loadFontConfiguration() {
+    if (FcConfig* config = FcConfigCreate()) {
+        const bool loaded = FcConfigParseAndLoad(config, nullptr, FcTrue) &&
+                            FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+        FcConfigDestroy(config); // The current configuration holds a reference of its own.
+        if (loaded)
+            return;
+    }
+    FcInit();
+}
+
 } // namespace
 
 void startProgram(const ProgramDescription& program) {
@@ -38,6 +55,7 @@ void startProgram(const ProgramDescription& program) {
         char* arguments[] = {name, nullptr};
         int argumentCount = 1;
 
+        loadFontConfiguration();
         const QtMessageHandler standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);
         qInstallMessageHandler(standardHandler);
