@@ -277,17 +277,18 @@ class Desktop:
         point = (x + min(10, width // 2), y + height // 2)
         self.run(["xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"])
 
-    def own_clipboard(self, text):
-        """Puts text on the X clipboard, held by an xclip of this desktop's own until
-        another owner takes the clipboard or the desktop stops."""
-        path = os.path.join(self.dir, "clipboard")
+    def own_clipboard(self, text, selection="clipboard"):
+        """Puts text on the X clipboard (or on the primary selection, which the middle
+        button pastes), held by an xclip of this desktop's own until another owner
+        takes it or the desktop stops."""
+        path = os.path.join(self.dir, selection)
         with open(path, "w", encoding="utf-8") as file:
             file.write(text)
         with open(path, "rb") as source:
-            owner = self._spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=source)
+            owner = self._spawn(["xclip", "-quiet", "-selection", selection, "-i"], stdin=source)
         wait_until(lambda: owner.poll() is None and "UTF8_STRING" in self.run(
-            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False),
-            "xclip to own the clipboard")
+            ["xclip", "-o", "-selection", selection, "-t", "TARGETS"], check=False),
+            f"xclip to own the {selection} selection")
 
     def close_frame(self, title):
         """Closes a window through the window manager, as its close box does."""

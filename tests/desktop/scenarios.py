@@ -385,6 +385,16 @@ def paste_megabyte(program, output_dir):
         expect("\ufffd" in text or any(0xD800 <= ord(c) <= 0xDFFF for c in text), False,
                "half a character in the box")
 
+        # The middle button pastes the primary selection into the other, empty box: its
+        # limit falls inside an emoji too.
+        other = desktop.find(desktop.frame("Form2"), "text", "What is your quest?")
+        desktop.own_clipboard("y" * (limit - 1) + "\U0001F600" + "tail", selection="primary")
+        x, y, width, height = extents(other)
+        desktop.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                     "click", "2"])
+        wait_until(lambda: text_of(other), "the middle button's paste to arrive")
+        expect(text_of(other), "y" * (limit - 1), "the other box after the middle button's paste")
+
 
 # Words that Orca's versions say differently: that a menu item cannot be chosen, and
 # the role of a push button (the accessibility bus renamed it).
