@@ -25,75 +25,22 @@ namespace controls {
 
 namespace {
 
-// A push button that Enter (Return or the keypad's) presses while it has the focus, as
-// Space does and as on every desktop. It is never its window's default button, so Enter
-// while another control has the focus presses nothing.
-class PushButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
+// Whether a key is Enter, the main one or the keypad's, without a modifier.
+bool isEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        if (enter && modifiers == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-};
-
-// A menu bar that the arrow keys move through title by title, a disabled title too:
-// Qt highlights a disabled title that the keys reach but neither paints nor reports
-// it, so this bar does both, and a screen reader says that the title is unavailable.
-class MenuBar final : public QMenuBar {
-public:
-    explicit MenuBar(QWidget* parent) : QMenuBar(parent) {
-        // The button that shows the titles that do not fit gets its icon when it first
-        // shows, not at start-up (the style gives the bar none).
-        if (auto* extension = findChild<QToolButton*>()) {
-            extension->installEventFilter(this);
-            m_extension = extension;
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_extension && event->type() == QEvent::Show && m_extension->icon().isNull())
-            m_extension->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
-                                                       nullptr, m_extension));
-        return QMenuBar::eventFilter(watched, event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        QAction* before = activeAction();
-        QMenuBar::keyPressEvent(event);
-        QAction* now = activeAction();
-        if (now == before || !now || now->isEnabled())
-            return;
-        update(actionGeometry(now));
-        if (QAccessible::isActive()) {
-            QAccessibleEvent focus(this, QAccessible::Focus);
-            focus.setChild(int(actions().indexOf(now)));
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
-
-private:
-    QToolButton* m_extension = nullptr;
-};
-
-QWidget* createControl(const ControlDescription& control, QWidget* client) {
+QWidget* createControl(const ControlDescription& control, QWidget* client, QObject* keys) {
     const QString caption = toQString(control.caption.value_or(""));
     switch (control.kind) {
     case ControlKind::CommandButton: {
-        auto* button = new PushButton(caption, client);
+        auto* button = new QPushButton(caption, client);
         // Neither the default nor the cancel button: Escape presses nothing, and Enter
-        // presses the button only while it has the focus.
+        // presses the button only while it has the focus (the window sees to that).
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->installEventFilter(keys);
         return button;
     }
     case ControlKind::CheckBox:
@@ -132,7 +79,14 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
         client->setFocus();
     }
     if (!description.menuTree.empty()) {
-        setMenuBar(new MenuBar(this));
+        QMenuBar* bar = menuBar();
+        bar->installEventFilter(this);
+        // The button that shows the titles that do not fit gets its icon when it first
+        // shows, not at start-up (the style gives the bar none).
+        if (auto* extension = bar->findChild<QToolButton*>()) {
+            extension->installEventFilter(this);
+            m_menuExtension = extension;
+        }
         std::size_t nextIndex = 0;
         buildMenu(menuBar(), description.menuTree, nextIndex);
     }
@@ -154,7 +108,7 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
     std::vector<QWidget*> inTabOrder(controls.size());
     for (std::size_t index = 0; index < controls.size(); ++index) {
         const ControlDescription& control = controls[index];
-        QWidget* widget = createControl(control, client);
+        QWidget* widget = createControl(control, client, this);
         widget->setObjectName(toQString(control.name));
         widget->setGeometry(twipsToPixels(control.left, dpiX), twipsToPixels(control.top, dpiY),
                             twipsToPixels(control.width, dpiX),
@@ -217,6 +171,45 @@ Handler FormWindow::clickHandler(EventSource::Kind kind, std::size_t index) cons
 
 void FormWindow::dispatch(Handler handler) {
     m_platform.dispatchEvent(handler, m_instance);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter presses the push button that has the focus, as Space does and as on
+        // every desktop.
+        if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnter(key)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        if (watched == menuWidget())
+            return moveThroughMenuBar(key);
+    }
+    if (watched == m_menuExtension && event->type() == QEvent::Show &&
+        m_menuExtension->icon().isNull())
+        m_menuExtension->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                       nullptr, m_menuExtension));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool FormWindow::moveThroughMenuBar(QKeyEvent* key) {
+    // The arrow keys move through the titles, a disabled one too (the style allows it).
+    // Qt highlights a disabled title that the keys reach but neither paints nor reports
+    // it, so the window does both, and a screen reader says that it is unavailable.
+    QMenuBar* bar = menuBar();
+    QAction* before = bar->activeAction();
+    static_cast<QObject*>(bar)->event(key); // The bar handles the key as it always does.
+    QAction* now = bar->activeAction();
+    if (now && now != before && !now->isEnabled()) {
+        bar->update(bar->actionGeometry(now));
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(bar, QAccessible::Focus);
+            focus.setChild(int(bar->actions().indexOf(now)));
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+    return true;
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,9 @@
 
 #include <QMainWindow>
 
+class QKeyEvent;
+class QToolButton;
+
 namespace controls {
 
 class QtPlatform;
@@ -29,16 +32,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls(QWidget* client, int dpiX, int dpiY);
     void buildMenu(QWidget* menu, std::span<const MenuDescription> items, std::size_t& nextIndex);
     Handler clickHandler(EventSource::Kind kind, std::size_t index) const;
     void dispatch(Handler handler);
+    bool moveThroughMenuBar(QKeyEvent* key);
 
     FormInstance& m_instance;
     FrameClose m_frameClose;
     QtPlatform& m_platform;
+    QToolButton* m_menuExtension = nullptr;
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.

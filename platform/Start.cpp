@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
@@ -30,19 +31,31 @@ void holdMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     heldMessages.emplace_back(type, message.toStdString());
 }
 
+// The fontconfig functions that the start needs. Fontconfig comes loaded with Qt's
+// GUI library, so they are found among the loaded libraries rather than linked: a
+// library linked by the program itself would lengthen every symbol lookup of every
+// library at load time. Any that is missing is null.
+template <class Function> Function* loadedFunction(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
+}
+
 // Loads the font configuration as FcInit does, the system's files and the user's own,
 // but without FcInit's further pass over every template in conf.avail, whose result
 // only fc-conflist reads: a tenth of the program's start-up. Qt's own FcInit then
-// finds the configuration in place. Should any step fail, FcInit does it all.
+// finds the configuration in place. Should anything fail, Qt's FcInit does it all.
 void loadFontConfiguration() {
-    if (FcConfig* config = FcConfigCreate()) {
-        const bool loaded = FcConfigParseAndLoad(config, nullptr, FcTrue) &&
-                            FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
-        FcConfigDestroy(config); // The current configuration holds a reference of its own.
-        if (loaded)
-            return;
+    auto* create = loadedFunction<decltype(FcConfigCreate)>("FcConfigCreate");
+    auto* parseAndLoad = loadedFunction<decltype(FcConfigParseAndLoad)>("FcConfigParseAndLoad");
+    auto* buildFonts = loadedFunction<decltype(FcConfigBuildFonts)>("FcConfigBuildFonts");
+    auto* setCurrent = loadedFunction<decltype(FcConfigSetCurrent)>("FcConfigSetCurrent");
+    auto* destroy = loadedFunction<decltype(FcConfigDestroy)>("FcConfigDestroy");
+    if (!create || !parseAndLoad || !buildFonts || !setCurrent || !destroy)
+        return;
+    if (FcConfig* config = create()) {
+        if (parseAndLoad(config, nullptr, FcTrue) && buildFonts(config))
+            setCurrent(config);
+        destroy(config); // The current configuration holds a reference of its own.
     }
-    FcInit();
 }
 
 } // namespace

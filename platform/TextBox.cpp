@@ -57,19 +57,6 @@ private:
     mutable QString m_held;
 };
 
-class TextBox final : public QLineEdit {
-public:
-    explicit TextBox(QWidget* parent) : QLineEdit(parent) {
-        setMaxLength(textBoxLimit + lookahead);
-        setValidator(new WholeCharacters(this));
-        // A box whose caret has never been placed reports it moving to the start when
-        // it first takes the focus, before the focus itself; a screen reader then
-        // takes the box for the one it has already announced and says nothing of it.
-        // Setting the (empty) text places the caret now, while nobody listens.
-        setText(QString());
-    }
-};
-
 } // namespace
 
 qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
@@ -83,7 +70,15 @@ qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
 }
 
 QLineEdit* createTextBox(QWidget* parent) {
-    return new TextBox(parent);
+    auto* box = new QLineEdit(parent);
+    box->setMaxLength(textBoxLimit + lookahead);
+    box->setValidator(new WholeCharacters(box));
+    // A box whose caret has never been placed reports it moving to the start when it
+    // first takes the focus, before the focus itself; a screen reader then takes the
+    // box for the one it has already announced and says nothing of it. Setting the
+    // (empty) text places the caret now, while nobody listens.
+    box->setText(QString());
+    return box;
 }
 
 } // namespace controls
