@@ -24,6 +24,10 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 // - A label names the text box that follows it in tab order (a screen reader reads
 //   the label as the box's name); a label followed by anything else names nothing.
 // - A text box holds whole characters only, up to textBoxLimit UTF-16 units.
+// - Enter and Space press the push button that has the focus; Enter elsewhere and
+//   Escape anywhere press nothing.
+// - The arrow keys reach a disabled menu title, which a screen reader then reports as
+//   unavailable; it does not open.
 // - Closing a window through its frame hides it and keeps everything in it; closing
 //   the start form's window ends the run.
 class FormWindow final : public QMainWindow {
