@@ -170,6 +170,49 @@ def change_state(desktop, title):
             'What is your quest? "To seek the Holy Grail"')
 
 
+def focused_name(desktop, title):
+    """The name of the control of a window that has the focus, or None."""
+    for role, name, _ in desktop.controls(title):
+        if desktop.find(desktop.frame(title), role, name).getState().contains(pyatspi.STATE_FOCUSED):
+            return name
+    return None
+
+
+def keys(program, output_dir):
+    """Tab and Shift+Tab go round each window's controls both ways; Enter (the main
+    key or the keypad's) presses the push button that has the focus, and nothing
+    else; Escape presses nothing."""
+    order = {"foo": ["Sane", "OK"], "Check this out": ["Beer", "Crisps", "Yum!"],
+             "Form2": ["What is your name?", "What is your quest?", "Onward!"]}
+    with Desktop(program).start() as desktop:
+        for title, names in order.items():
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+            for key, expected in (("Tab", names[1:] + names[:1]),
+                                  ("shift+Tab", list(reversed(names)))):
+                visited = []
+                for _ in names:
+                    before = focused_name(desktop, title)
+                    desktop.keys(title, key)
+                    visited.append(wait_until(lambda: focused_name(desktop, title) != before and
+                                              focused_name(desktop, title), f"{key} on {title!r}"))
+                expect(visited, expected, f"the controls that {key} visits on {title!r}")
+            # Escape anywhere, and Enter on a control that is not the push button,
+            # press nothing; the keypad's Enter on the push button presses it.
+            for name in names[:-1]:
+                while focused_name(desktop, title) != name:
+                    desktop.keys(title, "Tab")
+                desktop.keys(title, "Escape", "Return", "KP_Enter")
+            # Tab reaches the window after all those keys, so once the focus is on the push
+            # button, a window still shown is one that none of them hid.
+            desktop.keys(title, "Tab", "Escape")
+            wait_until(lambda: focused_name(desktop, title) == names[-1],
+                       f"the focus on the push button of {title!r}")
+            expect(title in desktop.frames(), True, f"{title!r} after Escape and Enter elsewhere")
+            desktop.keys(title, "KP_Enter")
+            desktop.wait_for_no_frame(title)
+
+
 def state_survives(program, output_dir):
     with Desktop(program).start() as desktop:
         for title, _, _ in COMMANDS:
@@ -538,6 +581,7 @@ if __name__ == "__main__":
         "wayland": wayland,
         "paste_megabyte": paste_megabyte,
         "screen_reader": screen_reader,
+        "keys": keys,
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
