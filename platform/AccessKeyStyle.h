@@ -20,7 +20,7 @@ public:
     // A menu bar makes the button that shows the titles that do not fit as soon as it
     // is made, and asks for its icon then: an image read from a file, which loads the
     // image reader and its plugins at start-up for a button that rarely shows. The bar
-    // gets no icon here; the program's menu bar gives the button one when it shows.
+    // gets no icon here; the form's window gives the button one when it first shows.
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         if (icon == SP_ToolBarHorizontalExtensionButton && qobject_cast<const QMenuBar*>(widget))

@@ -88,7 +88,7 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
             m_menuExtension = extension;
         }
         std::size_t nextIndex = 0;
-        buildMenu(menuBar(), description.menuTree, nextIndex);
+        buildMenu(bar, description.menuTree, nextIndex);
     }
 
     // The description gives the size of the client area; the menu bar lies above it.

@@ -15,6 +15,19 @@ namespace {
 // change cuts the text back to the limit between two characters.
 constexpr int lookahead = 2;
 
+// The length of the longest start of the text that fits in room units and ends
+// between two characters as a reader sees them: a letter stays with its combining
+// marks, an emoji sequence and a flag stay whole, a surrogate pair is never split.
+qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
+    if (room >= text.size())
+        return text.size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(room);
+    if (characters.isAtBoundary())
+        return room;
+    return std::max<qsizetype>(0, characters.toPreviousBoundary());
+}
+
 class WholeCharacters final : public QValidator {
 public:
     using QValidator::QValidator;
@@ -58,16 +71,6 @@ private:
 };
 
 } // namespace
-
-qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
-    if (room >= text.size())
-        return text.size();
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    characters.setPosition(room);
-    if (characters.isAtBoundary())
-        return room;
-    return std::max<qsizetype>(0, characters.toPreviousBoundary());
-}
 
 QLineEdit* createTextBox(QWidget* parent) {
     auto* box = new QLineEdit(parent);

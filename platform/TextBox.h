@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QStringView>
-
 class QLineEdit;
 class QWidget;
 
@@ -9,11 +7,6 @@ namespace controls {
 
 // The longest text that a text box holds, in UTF-16 units.
 inline constexpr int textBoxLimit = 32767;
-
-// The length of the longest start of the text that fits in room units and ends
-// between two characters as a reader sees them: a letter stays with its combining
-// marks, an emoji sequence and a flag stay whole, a surrogate pair is never split.
-qsizetype wholeCharactersWithin(QStringView text, qsizetype room);
 
 // A single-line text box that holds whole characters only. Text that arrives by
 // any way (typing, an input method, a paste, a drop, the accessibility bus) and

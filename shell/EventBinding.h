@@ -84,30 +84,38 @@ constexpr bool belongsTo(const FormDescription& form, const EventSource& source)
     return isCommand;
 }
 
-// Every binding names a control or a menu command of this form, and each event of a
-// source has at most one handler.
-constexpr bool bindingsFit(const FormDescription& form, std::span<const EventBinding> bindings) {
+enum class BindingRule : std::uint8_t { None, OnThisForm, BoundOnce };
+
+// The first rule that the bindings break: every binding names a control or a menu
+// command of this form, and each event of a source has at most one handler.
+constexpr BindingRule bindingsBreach(const FormDescription& form,
+                                     std::span<const EventBinding> bindings) {
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         if (!belongsTo(form, bindings[i].source))
-            return false;
+            return BindingRule::OnThisForm;
         for (std::size_t j = i + 1; j < bindings.size(); ++j)
             if (bindings[i].source == bindings[j].source && bindings[i].event == bindings[j].event)
-                return false;
+                return BindingRule::BoundOnce;
     }
-    return true;
+    return BindingRule::None;
+}
+
+constexpr bool bindingsFit(const FormDescription& form, std::span<const EventBinding> bindings) {
+    return bindingsBreach(form, bindings) == BindingRule::None;
 }
 
 // Holds when the bindings fit the form; otherwise it does not compile, and the
 // compiler's message gives the sentence of the rule that is broken.
 consteval bool bindingsHold(const FormDescription& form, std::span<const EventBinding> bindings) {
-    for (std::size_t i = 0; i < bindings.size(); ++i) {
-        if (!belongsTo(form, bindings[i].source))
-            throw "a binding names a control or menu command that is not on this form";
-        for (std::size_t j = i + 1; j < bindings.size(); ++j)
-            if (bindings[i].source == bindings[j].source && bindings[i].event == bindings[j].event)
-                throw "one event of a control or menu command is bound twice";
+    switch (bindingsBreach(form, bindings)) {
+    case BindingRule::None:
+        return true;
+    case BindingRule::OnThisForm:
+        throw "a binding names a control or menu command that is not on this form";
+    case BindingRule::BoundOnce:
+        throw "one event of a control or menu command is bound twice";
     }
-    return true;
+    return false;
 }
 
 inline constexpr std::size_t noBinding = std::size_t(-1);
