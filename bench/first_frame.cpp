@@ -1,43 +1,43 @@
 // Starts a program and reports, from outside it, how long it takes from exec to the
 // first painted frame of its window titled "Form1", and its peak resident memory
 // once it is idle. Usage: first_frame PROGRAM; prints "MILLISECONDS KIBIBYTES".
+//
+// It waits on the X server's events rather than asking it over and over, so that it
+// takes nothing from the server while the program starts: every new top-level window
+// is watched for drawing (the DAMAGE extension), and only when one is drawn into does
+// it look whether that window is Form1 and shows a painted frame.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Window findNamed(Display* display, Window window, const char* name) {
+bool named(Display* display, Window window, const char* name) {
     char* windowName = nullptr;
-    if (XFetchName(display, window, &windowName) && windowName) {
-        const bool match = std::strcmp(windowName, name) == 0;
-        XFree(windowName);
-        if (match)
-            return window;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = findNamed(display, children[i], name);
-        if (children)
-            XFree(children);
-    }
-    return found;
+    if (!XFetchName(display, window, &windowName) || !windowName)
+        return false;
+    const bool match = std::strcmp(windowName, name) == 0;
+    XFree(windowName);
+    return match;
+}
+
+// Errors about windows that are gone before they are looked at are expected.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
 }
 
 // Painted: the client area shows the window colour, and the menu bar some dark text.
@@ -74,11 +74,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "first_frame: no display\n");
+    int damageEvent = 0, damageError = 0;
+    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "first_frame: no display with the DAMAGE extension\n");
         return 1;
     }
+    XSetErrorHandler(ignoreErrors);
     const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
 
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -87,19 +91,26 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     const auto deadline = start + std::chrono::seconds(20);
-    Window form1 = 0;
     double milliseconds = -1;
-    while (Clock::now() < deadline) {
-        if (!form1)
-            form1 = findNamed(display, root, "Form1");
-        if (form1 && painted(display, form1)) {
-            milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
+    while (milliseconds < 0 && Clock::now() < deadline) {
+        if (!XPending(display)) {
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportRawRectangles);
+        } else if (event.type == damageEvent + XDamageNotify) {
+            const Window window = reinterpret_cast<XDamageNotifyEvent&>(event).drawable;
+            if (named(display, window, "Form1") && painted(display, window))
+                milliseconds =
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
     }
     // Let start-up finish, then read the peak of resident memory.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    usleep(500 * 1000);
     const long kib = peakResidentKiB(child);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);

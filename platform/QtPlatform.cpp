@@ -43,6 +43,11 @@ QtPlatform::QtPlatform(const ProgramDescription& program) : m_registry(*this, pr
     QApplication::setStyle(new AccessKeyStyle);
     // Secondary windows never keep the program alive; closing the start form ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A menu bar belongs to its window on every desktop: the client area is laid out
+    // below it, and the window's own keyboard rules for it (see FormWindow.h) work
+    // only there. So no desktop's global menu takes it over, and the program does not
+    // ask the session bus for one while it starts.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 QtPlatform::~QtPlatform() = default;

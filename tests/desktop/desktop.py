@@ -33,9 +33,19 @@ def wait_until(condition, what, timeout=TIMEOUT):
         time.sleep(0.05)
 
 
+# A process that owns the bus name given as its argument, and does nothing else.
+OWN_NAME = """
+import sys
+from gi.repository import Gio, GLib
+Gio.bus_own_name(Gio.BusType.SESSION, sys.argv[1], Gio.BusNameOwnerFlags.NONE, None, None, None)
+GLib.MainLoop().run()
+"""
+
+
 class Desktop:
-    def __init__(self, program, display="x11", environment=None, screen_reader=False):
+    def __init__(self, program, display="x11", environment=None, screen_reader=False, services=()):
         self.program = program
+        self.services = services  # Names owned on the session bus before the program starts.
         self.display = display
         self.extra_environment = environment or {}
         self.screen_reader = ScreenReader(self) if screen_reader else None
@@ -81,6 +91,13 @@ class Desktop:
                                         "string:org.a11y.Status", "string:IsEnabled",
                                         "variant:boolean:true"]),
                    "the accessibility bus")
+
+        for name in self.services:
+            self._spawn([sys.executable, "-c", OWN_NAME, name])
+            wait_until(lambda: "true" in self.run(["dbus-send", "--session", "--print-reply",
+                                                   "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus.NameHasOwner", "string:" + name]),
+                       f"{name} on the session bus")
 
         if self.display == "x11":
             log = open(os.path.join(self.dir, "openbox.log"), "w")

@@ -311,6 +311,20 @@ def geometry(program, output_dir, scale=1):
                     expect(rect, place, f'the place of {role} "{name}" on "{title}" in logical pixels')
 
 
+def global_menu(program, output_dir):
+    # A desktop that offers to show the programs' menus in a panel of its own: Form1's
+    # menu bar stays in its window, where its keys work as everywhere, above the client
+    # area.
+    with Desktop(program, services=["com.canonical.AppMenu.Registrar"]).start() as desktop:
+        menu_bar = desktop.frame("Form1").getChildAtIndex(1)
+        expect(role_of(menu_bar), "menu bar", "the role of Form1's second child")
+        wait_until(lambda: showing(menu_bar), "the menu bar to show in Form1")
+        x, y, width, height = desktop.x_geometry("Form1")
+        expect((width, height - extents(menu_bar)[3]), (312, 216), "the client area of Form1 in X pixels")
+        by_keys(desktop, "foo")
+        desktop.wait_for_frame("foo")
+
+
 def accessibility(program, output_dir):
     with Desktop(program).start() as desktop:
         for title, _, _ in COMMANDS:
@@ -582,6 +596,7 @@ if __name__ == "__main__":
         "paste_megabyte": paste_megabyte,
         "screen_reader": screen_reader,
         "keys": keys,
+        "global_menu": global_menu,
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
