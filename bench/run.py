@@ -12,7 +12,7 @@ import tempfile
 import time
 
 build = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 PROGRAM = os.path.join(build, "controls-demo")
 BASELINE = os.path.join(build, "bench", "controls-baseline")
 FIRST_FRAME = os.path.join(build, "bench", "first_frame")
@@ -209,8 +209,17 @@ def main():
         rows.append(("  paired difference, median and interquartile range",
                      f"{statistics.median(differences):+.1f} ms",
                      f"{quartiles[0]:+.1f} to {quartiles[2]:+.1f} ms", "", "", ""))
-        memory = (max(figures[PROGRAM][1]) / 1024, max(figures[BASELINE][1]) / 1024)
-        row(f"peak resident memory, {label}", memory[0], memory[1], "<= baseline", "MiB")
+        # Each start's peak, as for the time: the median of the rounds, and the paired
+        # difference. The resident pages of shared libraries vary by some tens of KiB
+        # from start to start with the order in which pages happen to be touched.
+        memory = (statistics.median(figures[PROGRAM][1]) / 1024, statistics.median(figures[BASELINE][1]) / 1024)
+        row(f"peak resident memory, {label}, median of {runs} rounds", memory[0], memory[1],
+            "<= baseline", "MiB")
+        differences = [p - b for p, b in zip(figures[PROGRAM][1], figures[BASELINE][1])]
+        quartiles = statistics.quantiles(differences, n=4)
+        rows.append(("  paired difference, median and interquartile range",
+                     f"{statistics.median(differences):+.0f} KiB",
+                     f"{quartiles[0]:+.0f} to {quartiles[2]:+.0f} KiB", "", "", ""))
 
     for platform in ("offscreen", "xcb"):
         program_ir, baseline_ir = instructions(PROGRAM, platform), instructions(BASELINE, platform)
