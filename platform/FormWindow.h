@@ -26,6 +26,8 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 // - A text box holds whole characters only, up to textBoxLimit UTF-16 units.
 // - Enter and Space press the push button that has the focus; Enter elsewhere and
 //   Escape anywhere press nothing.
+// - The menu bar stays in its window on every desktop, also where the desktop offers
+//   to show programs' menus in a panel of its own.
 // - The arrow keys reach a disabled menu title, which a screen reader then reports as
 //   unavailable; it does not open.
 // - Closing a window through its frame hides it and keeps everything in it; closing
