@@ -3,8 +3,10 @@
 # finds symbols sooner. That order must not change what any symbol binds to: started
 # with every symbol bound at once, the program and a copy of it linked the usual way
 # bind each reference of each library to the same library. Where they differ, the
-# symbol must belong to a template's instance, of which several libraries carry the
-# same copy, and in each run every reference to it must bind to one and the same copy.
+# symbol must be a C++ entity of which every library that uses it carries the same
+# copy (a template's instance, an inline function's static, a type's information or
+# virtual table, or a guard of one of those), and in each run every reference to it
+# must bind to one and the same copy.
 # Usage: symbol_bindings.sh PROGRAM CONVENTIONAL
 set -uo pipefail
 export LC_ALL=C
@@ -66,8 +68,17 @@ if ! diff <(cut -d' ' -f1,2 "$work/program.txt" | sort -u) \
     failures=$((failures + 1))
 fi
 
-# Each reference that binds elsewhere than in the usual link: its symbol must belong
-# to a template's instance, and all references to it must bind to one copy in each run.
+# Whether SYMBOL names an entity that the C++ rules let several libraries carry as
+# identical copies: anything of a template's instance, a function's static (which
+# only an inline function may export from two libraries), or a type's information,
+# name or virtual table, or a guard variable.
+shared_copy() {
+    [[ $1 == _ZZ* || $1 == _ZGV* || $1 == _ZTI* || $1 == _ZTS* || $1 == _ZTV* ]] ||
+        [[ $1 == _Z* && $(c++filt "$1") == *"<"* ]]
+}
+
+# Each reference that binds elsewhere than in the usual link: its symbol must name
+# such an entity, and all references to it must bind to one copy in each run.
 differences=0
 while read -r from symbol to; do
     other=$(awk -v f="$from" -v s="$symbol" '$1 == f && $2 == s { print $3; exit }' \
@@ -76,7 +87,7 @@ while read -r from symbol to; do
     differences=$((differences + 1))
     copies=$(awk -v s="$symbol" '$2 == s { print FILENAME, $3 }' "$work/program.txt" \
         "$work/conventional.txt" | sort -u | wc -l)
-    if [[ $(c++filt "$symbol") != *"<"* || $copies -ne 2 ]]; then
+    if ! shared_copy "$symbol" || [[ $copies -ne 2 ]]; then
         echo "FAIL: $from binds $symbol to $to, and to $other when linked the usual way" >&2
         failures=$((failures + 1))
     fi
