@@ -6,6 +6,7 @@
 #include "resources/IconPixels.h"
 #include "resources/Version.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -27,7 +28,40 @@ FormWindow& windowOf(FormInstance& instance) {
 
 } // namespace
 
-QtPlatform::QtPlatform(const ProgramDescription& program) : m_registry(*this, program.forms) {
+// Qt's bridge to the accessibility bus connects while the program starts, and it
+// reports a window's activation only from then on: a window that became active a
+// moment earlier, as the start form's can, would never be announced to a screen
+// reader. So when accessibility becomes active, the window that is active by then is
+// reported once more, with its focus, after the bridge has set itself up.
+class QtPlatform::ActivationReporter final : public QAccessible::ActivationObserver {
+public:
+    ActivationReporter() { QAccessible::installActivationObserver(this); }
+    ~ActivationReporter() override { QAccessible::removeActivationObserver(this); }
+
+    void accessibilityActiveChanged(bool active) override {
+        if (active)
+            QMetaObject::invokeMethod(qApp, reportActiveWindow, Qt::QueuedConnection);
+    }
+
+private:
+    static void reportActiveWindow() {
+        QWidget* window = QApplication::activeWindow();
+        if (!window || !QAccessible::isActive())
+            return;
+        QAccessible::State activated;
+        activated.active = true;
+        QAccessibleStateChangeEvent activation(window, activated);
+        QAccessible::updateAccessibility(&activation);
+        if (QWidget* focus = window->focusWidget()) {
+            QAccessibleEvent focusEvent(focus, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focusEvent);
+        }
+    }
+};
+
+QtPlatform::QtPlatform(const ProgramDescription& program)
+    : m_registry(*this, program.forms),
+      m_activationReporter(std::make_unique<ActivationReporter>()) {
     QApplication::setApplicationName(toQString(version::programName));
     QApplication::setApplicationVersion(toQString(version::fileVersion));
     QGuiApplication::setDesktopFileName(toQString(version::programName));

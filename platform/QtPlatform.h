@@ -5,6 +5,8 @@
 
 #include "shell/FormRegistry.h"
 
+#include <memory>
+
 class QWidget;
 
 namespace controls {
@@ -33,7 +35,10 @@ protected:
     void reportError(std::string_view message) noexcept override;
 
 private:
+    class ActivationReporter;
+
     FormRegistry m_registry;
+    std::unique_ptr<ActivationReporter> m_activationReporter;
 };
 
 } // namespace controls
