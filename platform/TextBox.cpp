@@ -1,36 +1,112 @@
 #include "platform/TextBox.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTextBoundaryFinder>
 #include <QValidator>
+
+#include <limits>
 
 namespace controls {
 
 namespace {
 
-// Qt's line edit cuts what arrives at its own limit without regard to characters,
-// and every way that text arrives goes through that cut. So the line edit is given
-// room for one more character past the box's limit, which is all it takes to see
-// where the character at the limit ends, and the validator that it runs after every
-// change cuts the text back to the limit between two characters.
-constexpr int lookahead = 2;
-
-// The length of the longest start of the text that fits in room units and ends
-// between two characters as a reader sees them: a letter stays with its combining
-// marks, an emoji sequence and a flag stay whole, a surrogate pair is never split.
+// Whether a character ends at this place of the text: a letter stays with its
+// combining marks, an emoji sequence and a flag stay whole, a surrogate pair is never
+// split. Whether a character ends somewhere depends on what comes before it and on
+// the one code point after it, so the finder is given the text up to that point only:
+// a megabyte on the clipboard costs no more to cut than the room it is cut to.
 qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
     if (room >= text.size())
         return text.size();
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    if (room <= 0)
+        return 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme,
+                                   text.first(std::min(text.size(), room + 2)));
     characters.setPosition(room);
     if (characters.isAtBoundary())
         return room;
     return std::max<qsizetype>(0, characters.toPreviousBoundary());
 }
 
+QString wholeCharactersOf(const QString& text, qsizetype room) {
+    return text.left(wholeCharactersWithin(text, room));
+}
+
+// The room left in the box for text that replaces its selection.
+qsizetype roomIn(const QLineEdit* box) {
+    return textBoxLimit - box->text().size() + (box->hasSelectedText() ? box->selectionLength() : 0);
+}
+
+// While it lives, the accessibility bus hears nothing of this program. The box's own
+// paste makes its text an undo step of its own; a paste that is cut does the same by
+// moving the cursor away and back, and a screen reader need not hear of that.
+class Unheard {
+public:
+    Unheard() : m_handler(QAccessible::installUpdateHandler([](QAccessibleEvent*) {})) {}
+    ~Unheard() { QAccessible::installUpdateHandler(m_handler); }
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+
+private:
+    QAccessible::UpdateHandler m_handler;
+};
+
+// Ends the undo step that the box's history is in, so that what comes next is undone
+// on its own. The line edit does this whenever its cursor moves; an empty box, whose
+// cursor cannot move, does it when it is cleared. The box has no selection here, which
+// a move of the cursor would drop.
+void endUndoStep(QLineEdit* box) {
+    const Unheard unheard;
+    if (box->text().isEmpty()) {
+        box->clear();
+        return;
+    }
+    const int cursor = box->cursorPosition();
+    box->setCursorPosition(cursor > 0 ? cursor - 1 : cursor + 1);
+    box->setCursorPosition(cursor);
+}
+
+// Whether the line edit would take this key as text to type, as its own key handling
+// decides: a key that gives a printable character, a formatting mark, a private-use
+// character or a whole surrogate pair, without Ctrl (AltGr, which is Ctrl with Alt,
+// types), and that is none of the standard shortcuts, which the line edit takes first.
+bool typesText(const QKeyEvent* key) {
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text[0];
+    const bool format = c.category() == QChar::Other_Format;
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    if (!format && (modifiers == Qt::ControlModifier ||
+                    modifiers == (Qt::ShiftModifier | Qt::ControlModifier)))
+        return false;
+    if (!format && !c.isPrint() && c.category() != QChar::Other_PrivateUse &&
+        !(c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()))
+        return false;
+    for (int standard = QKeySequence::HelpContents; standard <= QKeySequence::Cancel; ++standard)
+        if (key->matches(QKeySequence::StandardKey(standard)))
+            return false;
+    return true;
+}
+
+// Keeps the box within its limit. Text that arrives by the keyboard, a paste of any
+// kind, a drop or an input method is cut to the room between two characters before
+// the line edit inserts it, so that the line edit never cuts it itself (which would
+// split characters, and which costs it time in the square of the limit) and its undo
+// history keeps every step. Text that is set whole, as the accessibility bus sets it,
+// is cut by the validator, between characters too.
 class WholeCharacters final : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit WholeCharacters(QLineEdit* box) : QValidator(box), m_box(box) {
+        box->installEventFilter(this);
+    }
 
     State validate(QString& input, int& position) const override {
         if (input.size() <= textBoxLimit) {
@@ -44,8 +120,8 @@ public:
         const QStringView after(input);
         qsizetype tail = after.size() - position;
         if (tail < 0 || tail > before.size() || !before.endsWith(after.last(tail))) {
-            // An input method may leave the cursor elsewhere: then the two texts' shared
-            // end is taken instead.
+            // The text may have been set whole, with the cursor at its end: then the two
+            // texts' shared end is taken instead.
             tail = 0;
             while (tail < before.size() &&
                    before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
@@ -65,7 +141,158 @@ public:
         return Acceptable;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_box || m_box->isReadOnly())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyPress(static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return middleButtonPaste(static_cast<QMouseEvent*>(event));
+        case QEvent::ContextMenu:
+            return contextMenu(static_cast<QContextMenuEvent*>(event));
+        case QEvent::Drop:
+            return drop(static_cast<QDropEvent*>(event));
+        case QEvent::InputMethod:
+            return inputMethod(static_cast<QInputMethodEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
 private:
+    bool keyPress(QKeyEvent* key) {
+        if (key->matches(QKeySequence::Paste)) {
+            // Ctrl+Shift+Insert is a paste only where the X11 conventions hold, and
+            // there it pastes the selection.
+            const bool selection = key->key() == Qt::Key_Insert &&
+                                   key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+            return pasteCut(QApplication::clipboard()->text(selection ? QClipboard::Selection
+                                                                      : QClipboard::Clipboard));
+        }
+        const qsizetype room = roomIn(m_box);
+        if (key->text().size() <= room || !typesText(key))
+            return false;
+        // A key refused whole changes nothing, not even the selection, and costs
+        // nothing; one that gives several characters gives those that fit.
+        if (const QString kept = wholeCharactersOf(key->text(), room); !kept.isEmpty()) {
+            QKeyEvent cut(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                          key->nativeVirtualKey(), key->nativeModifiers(), kept,
+                          key->isAutoRepeat(), key->count(), key->device());
+            QApplication::sendEvent(m_box, &cut);
+        }
+        return true;
+    }
+
+    bool middleButtonPaste(const QMouseEvent* mouse) {
+        if (mouse->button() != Qt::MiddleButton ||
+            !QApplication::clipboard()->supportsSelection())
+            return false;
+        // The line edit drops the selection before it pastes the mouse selection.
+        const QString clip = QApplication::clipboard()->text(QClipboard::Selection);
+        if (clip.size() <= textBoxLimit - m_box->text().size())
+            return false;
+        m_box->deselect();
+        return pasteCut(clip);
+    }
+
+    // The box's own menu, with its Paste going through the same cut as Ctrl+V.
+    bool contextMenu(const QContextMenuEvent* event) {
+        QMenu* menu = m_box->createStandardContextMenu();
+        if (!menu)
+            return true;
+        // The menu's Paste is known by its text, which the line edit translates.
+        const QString pasteText = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            if (!action->text().startsWith(pasteText))
+                continue;
+            action->disconnect(m_box);
+            QObject::connect(action, &QAction::triggered, m_box, [this] {
+                if (!pasteCut(QApplication::clipboard()->text()))
+                    m_box->paste();
+            });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        return true;
+    }
+
+    bool drop(QDropEvent* drop) {
+        const QString text = drop->mimeData()->text();
+        // The line edit moves the cursor to the drop, without a selection, and inserts
+        // the text there.
+        const qsizetype room = textBoxLimit - m_box->text().size();
+        if (text.size() <= room)
+            return false;
+        const QString kept = wholeCharactersOf(text, room);
+        if (kept.isEmpty()) {
+            // Nothing fits: the drop is refused, so a program that the text is moved
+            // from keeps it.
+            drop->ignore();
+            return true;
+        }
+        QMimeData cutData;
+        cutData.setText(kept);
+        QDropEvent cut(drop->position(), drop->possibleActions(), &cutData, drop->buttons(),
+                       drop->modifiers());
+        cut.setDropAction(drop->dropAction());
+        QApplication::sendEvent(m_box, &cut);
+        // Only part of the text went in: where the program that it comes from can keep
+        // it, the drop copies rather than moves, so that the rest is not lost.
+        const bool copy = drop->possibleActions().testFlag(Qt::CopyAction);
+        drop->setDropAction(copy ? Qt::CopyAction : cut.dropAction());
+        drop->setAccepted(cut.isAccepted());
+        return true;
+    }
+
+    bool inputMethod(const QInputMethodEvent* event) {
+        const QString commit = event->commitString();
+        if (commit.isEmpty())
+            return false;
+        // The commit replaces the selection and then any stretch that the input method
+        // names around the cursor, as the line edit does.
+        const QString text = m_box->text();
+        qsizetype remaining = text.size();
+        int cursor = m_box->cursorPosition();
+        if (m_box->hasSelectedText()) {
+            remaining -= m_box->selectionLength();
+            cursor = m_box->selectionStart();
+        }
+        const qsizetype start = std::max(0, cursor + event->replacementStart());
+        if (event->replacementLength() > 0 && start + event->replacementLength() <= remaining)
+            remaining -= event->replacementLength();
+        const qsizetype room = textBoxLimit - remaining;
+        if (commit.size() <= room)
+            return false;
+        const QString kept = wholeCharactersOf(commit, room);
+        if (kept.isEmpty() && event->preeditString().isEmpty() && event->replacementLength() == 0)
+            return true; // Refused whole: nothing changes.
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(kept, event->replacementStart(), event->replacementLength());
+        QApplication::sendEvent(m_box, &cut);
+        return true;
+    }
+
+    // Pastes as the line edit does, as an undo step of its own, but only the whole
+    // characters that fit. Returns false when all of the clipboard's text fits, so that
+    // the line edit pastes it itself.
+    bool pasteCut(const QString& clip) {
+        const qsizetype room = roomIn(m_box);
+        if (clip.size() <= room)
+            return false;
+        const QString kept = wholeCharactersOf(clip, room);
+        if (kept.isEmpty())
+            return true; // Nothing fits: the paste is refused and nothing changes.
+        // A selection being replaced starts an undo step by itself.
+        if (!m_box->hasSelectedText())
+            endUndoStep(m_box);
+        m_box->insert(kept);
+        endUndoStep(m_box);
+        return true;
+    }
+
+    QLineEdit* m_box;
     // The text as the box holds it since the last change.
     mutable QString m_held;
 };
@@ -74,7 +301,9 @@ private:
 
 QLineEdit* createTextBox(QWidget* parent) {
     auto* box = new QLineEdit(parent);
-    box->setMaxLength(textBoxLimit + lookahead);
+    // The line edit is given no limit of its own: it would cut what arrives between
+    // UTF-16 units. The box keeps its limit itself (see WholeCharacters).
+    box->setMaxLength(std::numeric_limits<int>::max());
     box->setValidator(new WholeCharacters(box));
     // A box whose caret has never been placed reports it moving to the start when it
     // first takes the focus, before the focus itself; a screen reader then takes the

@@ -37,17 +37,6 @@ public:
     }
 };
 
-// Whether the text holds a surrogate that is not half of a pair.
-bool holdsHalfACharacter(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return true;
-    }
-    return false;
-}
-
 QString repeated(QChar c, qsizetype count) {
     return QString(count, c);
 }
@@ -57,6 +46,57 @@ QAction* menuCommand(QMainWindow* form1, const char* name) {
         if (action->objectName() == QLatin1String(name))
             return action;
     qFatal("no menu command %s", name);
+}
+
+// Sends text into a box by one way that a user has. The accessibility bus puts it
+// at the end. Returns whether the box accepted it: only a drop can be refused.
+bool enterBy(const QString& way, QLineEdit* box, const QString& arriving) {
+    QWindow* window = box->window()->windowHandle();
+    if (way == "typing") {
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, arriving, Qt::NoModifier);
+    } else if (way == "input method") {
+        commitText(box, arriving);
+    } else if (way == "Ctrl+V" || way == "Shift+Insert" || way == "context menu") {
+        QApplication::clipboard()->setText(arriving);
+        if (way == "Ctrl+V") {
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "Shift+Insert") {
+            QTest::keyClick(window, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            const QPoint at(4, box->height() / 2);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+            QApplication::sendEvent(box, &request);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                qFatal("the text box's menu did not open");
+            const QList<QAction*> actions = menu->actions();
+            const auto paste = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+                return action->text().startsWith(QLineEdit::tr("&Paste"));
+            });
+            if (paste == actions.end() || !(*paste)->isEnabled())
+                qFatal("the text box's menu has no Paste that can be chosen");
+            (*paste)->trigger();
+            menu->close();
+        }
+    } else if (way == "drop") {
+        QMimeData data;
+        data.setText(arriving);
+        const QPointF at(box->width() - 4, box->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data,
+                              Qt::LeftButton, {});
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &drop);
+        return drop.isAccepted();
+    } else if (way == "accessibility bus") {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        if (!accessible || !accessible->editableTextInterface())
+            qFatal("the text box has no editable text on the accessibility bus");
+        accessible->editableTextInterface()->insertText(int(box->text().size()), arriving);
+    } else {
+        qFatal("no way into a text box called %s", qPrintable(way));
+    }
+    return true;
 }
 
 } // namespace
@@ -165,7 +205,8 @@ private slots:
     }
 
     // Every way that text goes into a box: the box holds one unit less than its
-    // limit, and an emoji takes two.
+    // limit, and an emoji takes two. Nothing of it goes in, and a drop of it is refused,
+    // so that a program that it is dragged from keeps it.
     void everyWayInKeepsWholeCharacters_data() {
         QTest::addColumn<QString>("way");
         for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
@@ -177,41 +218,104 @@ private slots:
         QLineEdit* box = showTextBox("Text2");
         const QString full = repeated('x', textBoxLimit - 1);
         box->setText(full);
-        const QString arriving = QString::fromUtf8("😀");
-        QWindow* window = box->window()->windowHandle();
-        QApplication::clipboard()->setText(arriving);
-        if (way == "typing") {
-            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, arriving, Qt::NoModifier);
-        } else if (way == "input method") {
-            commitText(box, arriving);
-        } else if (way == "Ctrl+V") {
-            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        } else if (way == "Shift+Insert") {
-            QTest::keyClick(window, Qt::Key_Insert, Qt::ShiftModifier);
-        } else if (way == "context menu") {
-            std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
-            const QList<QAction*> actions = menu->actions();
-            const auto paste = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
-                return action->text().startsWith(QLineEdit::tr("&Paste"));
-            });
-            QVERIFY(paste != actions.end() && (*paste)->isEnabled());
-            (*paste)->trigger();
-        } else if (way == "drop") {
-            QMimeData data;
-            data.setText(arriving);
-            const QPointF at(box->width() - 4, box->height() / 2);
-            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(box, &enter);
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(box, &drop);
-            QVERIFY(drop.isAccepted());
-        } else if (way == "accessibility bus") {
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
-            QVERIFY(accessible && accessible->editableTextInterface());
-            accessible->editableTextInterface()->insertText(int(full.size()), arriving);
+        const bool accepted = enterBy(way, box, QString::fromUtf8("😀"));
+        QCOMPARE(box->text(), full);
+        QCOMPARE(accepted, way != "drop");
+    }
+
+    // Text that fits in part goes in up to the last whole character that fits, by every
+    // way: at the cursor, where it is dropped, or where the bus puts it.
+    void everyWayInCutsWhatDoesNotFit_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
+                                "drop", "accessibility bus"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void everyWayInCutsWhatDoesNotFit() {
+        QFETCH(QString, way);
+        QLineEdit* box = showTextBox("Text1");
+        const QString start = QString::fromUtf8("ab") + repeated('x', textBoxLimit - 6) + "cd";
+        box->setText(start);
+        box->setCursorPosition(1);
+        // "é" written as two units fits in the two units left, the emoji does not.
+        const QString kept = QString::fromUtf8("e\u0301");
+        QVERIFY(enterBy(way, box, kept + QString::fromUtf8("😀")));
+        QCOMPARE(box->text().size(), textBoxLimit);
+        QCOMPARE(QString(box->text()).remove(kept), start);
+        if (way != "drop" && way != "accessibility bus")
+            QCOMPARE(box->text(), start.left(1) + kept + start.mid(1));
+    }
+
+    // A paste that is cut is an undo step of its own, as one that fits is: Undo takes
+    // back the paste alone and Redo brings back what went in; what is typed after it is
+    // a step of its own too.
+    void undoAndRedoGoThroughACutPaste_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before"); // What is typed before the paste.
+        for (const char* way : {"Ctrl+V", "Shift+Insert", "context menu"}) {
+            QTest::addRow("%s after typing", way) << QString::fromLatin1(way) << "Arthur";
+            QTest::addRow("%s into a box emptied by a delete", way)
+                << QString::fromLatin1(way) << "";
         }
-        QCOMPARE(box->text().size(), full.size());
-        QVERIFY(!holdsHalfACharacter(box->text()));
+    }
+    void undoAndRedoGoThroughACutPaste() {
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QLineEdit* box = showTextBox("Text1");
+        QWindow* window = box->window()->windowHandle();
+        QTest::keyClicks(box, "Knights");
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        QTest::keyClick(window, Qt::Key_Delete);
+        QTest::keyClicks(box, before);
+
+        // An emoji across the limit: the paste leaves room for one more unit.
+        QString megabyte(1024 * 1024, 'g');
+        megabyte[textBoxLimit - before.size() - 1] = QChar(0xD83D);
+        megabyte[textBoxLimit - before.size()] = QChar(0xDE00);
+        QVERIFY(enterBy(way, box, megabyte));
+        const QString pasted = before + megabyte.left(textBoxLimit - before.size() - 1);
+        QCOMPARE(box->text(), pasted);
+        QTest::keyClicks(box, "!?"); // The "?" is refused: the box is full.
+        QCOMPARE(box->text(), pasted + "!");
+
+        QTest::keySequence(window, QKeySequence::Undo);
+        QCOMPARE(box->text(), pasted);
+        QTest::keySequence(window, QKeySequence::Undo);
+        QCOMPARE(box->text(), before);
+        QTest::keySequence(window, QKeySequence::Redo);
+        QCOMPARE(box->text(), pasted);
+        QTest::keySequence(window, QKeySequence::Redo);
+        QCOMPARE(box->text(), pasted + "!");
+    }
+
+    // A key refused at a full box leaves the text, the selection and the undo history
+    // as they were.
+    void aRefusedKeyChangesNothing_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("selected"); // Units selected at the end.
+        QTest::newRow("a letter") << QString("y") << 0;
+        QTest::newRow("an emoji over one unit selected") << QString::fromUtf8("😀") << 1;
+        QTest::newRow("a letter over nothing, at the start") << QString("y") << -1;
+    }
+    void aRefusedKeyChangesNothing() {
+        QFETCH(QString, key);
+        QFETCH(int, selected);
+        QLineEdit* box = showTextBox("Text2");
+        QWindow* window = box->window()->windowHandle();
+        QTest::keyClicks(box, "ab");
+        QApplication::clipboard()->setText(repeated('z', textBoxLimit));
+        QTest::keySequence(window, QKeySequence::Paste);
+        const QString full = box->text();
+        QCOMPARE(full.size(), textBoxLimit);
+        if (selected > 0)
+            box->setSelection(textBoxLimit - selected, selected);
+        if (selected < 0)
+            box->setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, key, Qt::NoModifier);
+        QCOMPARE(box->text(), full);
+        QCOMPARE(box->selectionLength(), std::max(selected, 0));
+        QTest::keySequence(window, QKeySequence::Undo);
+        QCOMPARE(box->text(), "ab");
     }
 
     void unusualTextRoundTrips_data() {
