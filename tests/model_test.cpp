@@ -47,7 +47,10 @@ enum class Action {
     Commit,
     Paste,
     Resize,
+    Undo,
+    Redo,
 };
+constexpr Action lastAction = Action::Redo;
 
 struct Step {
     Action action = Action::AltE;
@@ -112,6 +115,10 @@ QString describe(const Step& step) {
             .arg(form)
             .arg(step.size.width())
             .arg(step.size.height());
+    case Action::Undo:
+        return "undo on " + form;
+    case Action::Redo:
+        return "redo on " + form;
     }
     return {};
 }
@@ -140,7 +147,7 @@ QString randomText(std::mt19937& rng, int length) {
 Step randomStep(std::mt19937& rng) {
     auto below = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     Step step;
-    step.action = Action(below(int(Action::Resize) + 1));
+    step.action = Action(below(int(lastAction) + 1));
     step.form = below(3);
     const int controls = int(descriptionOf(secondaryForms[step.form]).controls.size());
     step.control = below(controls);
@@ -191,12 +198,29 @@ bool typable(const QString& unit) {
 // The reference model: what the user sees of each secondary form, and how each step
 // changes it.
 
+// What the model knows of a text box's undo history. A paste is an undo step of its
+// own, so Undo right after it gives back the text before it, and Redo right after that
+// the text after it; any other change makes the step before it unknown, and leaves
+// nothing to redo.
+struct History {
+    std::optional<QString> undoTo;
+    std::optional<QString> redoTo;
+    bool nothingToRedo = true;
+
+    void changed(std::optional<QString> before) {
+        undoTo = std::move(before);
+        redoTo.reset();
+        nothingToRedo = true;
+    }
+};
+
 struct ModelForm {
     bool created = false;
     bool shown = false;
     bool firstShow = false; // Shown for the first time by the last step.
     std::map<QString, bool> checked;
     std::map<QString, QString> text;
+    std::map<QString, History> history;
 
     QString state() const {
         QStringList parts;
@@ -235,9 +259,11 @@ struct Model {
 
     // Text entered into a box: it replaces the selection and goes in at the cursor, as
     // many whole characters of it as fit under the box's limit. A character is what a
-    // reader sees as one: a letter with its marks, an emoji sequence, a flag.
-    void insert(int form, const QLineEdit* box, const QString& entered) {
-        QString& value = forms[form].text[box->objectName()];
+    // reader sees as one: a letter with its marks, an emoji sequence, a flag. Text of
+    // which nothing fits is refused and changes nothing, not even the selection. Returns
+    // whether the box's text changed or could have (a selection replaced by itself).
+    bool insert(int form, const QLineEdit* box, const QString& entered) {
+        QString value = forms[form].text[box->objectName()];
         int cursor = box->cursorPosition();
         if (box->hasSelectedText()) {
             cursor = box->selectionStart();
@@ -249,7 +275,11 @@ struct Model {
         for (qsizetype end = characters.toNextBoundary(); end != -1 && end <= room;
              end = characters.toNextBoundary())
             fitting = end;
+        if (fitting == 0 && (!entered.isEmpty() || !box->hasSelectedText()))
+            return false;
         value.insert(cursor, entered.left(fitting));
+        forms[form].text[box->objectName()] = value;
+        return true;
     }
 };
 
@@ -343,6 +373,63 @@ private:
             if (shown(form))
                 window(form)->resize(step.size);
             return {};
+        case Action::Undo:
+        case Action::Redo:
+            return undoOrRedo(form, step.action);
+        }
+        return {};
+    }
+
+    enum class Entry { Typed, Pasted };
+
+    // Text entered into a box, in the model: a paste that changes the box is an undo
+    // step that the model knows.
+    void enter(int form, const QLineEdit* box, const QString& entered, Entry entry) {
+        const QString before = m_model.forms[form].text[box->objectName()];
+        if (m_model.insert(form, box, entered))
+            m_model.forms[form].history[box->objectName()].changed(
+                entry == Entry::Pasted ? std::optional(before) : std::nullopt);
+    }
+
+    QString undoOrRedo(int form, Action action) {
+        if (!shown(form))
+            return {};
+        auto* box = qobject_cast<QLineEdit*>(focusFor(form));
+        QTest::keySequence(window(form)->windowHandle(),
+                           action == Action::Undo ? QKeySequence::Undo : QKeySequence::Redo);
+        if (!box)
+            return {}; // Nothing else keeps an undo history.
+        QString& value = m_model.forms[form].text[box->objectName()];
+        History& history = m_model.forms[form].history[box->objectName()];
+        const QString before = value;
+        if (action == Action::Undo && history.undoTo) {
+            value = *history.undoTo;
+            history.undoTo.reset();
+            history.redoTo = before;
+            history.nothingToRedo = false;
+        } else if (action == Action::Redo && history.redoTo) {
+            value = *history.redoTo;
+            history.redoTo.reset();
+            history.undoTo = before;
+            history.nothingToRedo = true;
+        } else if (action == Action::Undo || !history.nothingToRedo) {
+            // A step that the model does not know: it takes what the box shows, which
+            // must still be text that the box can hold.
+            value = box->text();
+            history.undoTo.reset();
+            history.redoTo.reset();
+            history.nothingToRedo = false;
+            if (value.size() > textBoxLimit)
+                return QString("%1 holds %2 units after %3")
+                    .arg(box->objectName())
+                    .arg(value.size())
+                    .arg(action == Action::Undo ? "an undo" : "a redo");
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+                    ++i;
+                else if (value[i].isSurrogate())
+                    return box->objectName() + " holds half a character after an undo or redo";
+            }
         }
         return {};
     }
@@ -387,8 +474,8 @@ private:
         const bool wasChecked = option && option->isChecked();
         ModelForm& model = m_model.forms[form];
         if (step.key == Qt::Key_Space && focus) {
-            if (qobject_cast<QLineEdit*>(focus))
-                m_model.insert(form, static_cast<QLineEdit*>(focus), " ");
+            if (auto* box = qobject_cast<QLineEdit*>(focus))
+                enter(form, box, " ", Entry::Typed);
             else if (isOption)
                 m_model.select(form, name);
             else if (option && option->isCheckable())
@@ -431,12 +518,12 @@ private:
                 return {}; // Only a text box takes input-method text.
             // A commit of nothing enters nothing and leaves a selection as it is.
             if (!step.text.isEmpty())
-                m_model.insert(form, box, step.text);
+                enter(form, box, step.text, Entry::Typed);
             commitText(box, step.text);
         } else if (step.action == Action::Paste) {
             QApplication::clipboard()->setText(step.text);
             if (box)
-                m_model.insert(form, box, step.text);
+                enter(form, box, step.text, Entry::Pasted);
             QTest::keySequence(window(form)->windowHandle(), QKeySequence::Paste);
         } else {
             // Typed text arrives a character at a time; a character that does not
@@ -445,7 +532,7 @@ private:
                 QString unit = step.text.mid(i, step.text[i].isHighSurrogate() ? 2 : 1);
                 i += unit.size() - 1;
                 if (box && typable(unit))
-                    m_model.insert(form, box, unit);
+                    enter(form, box, unit, Entry::Typed);
                 QTest::sendKeyEvent(QTest::Click, window(form)->windowHandle(), Qt::Key_unknown,
                                     unit, Qt::NoModifier);
             }
