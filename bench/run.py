@@ -17,6 +17,7 @@ PROGRAM = os.path.join(build, "controls-demo")
 BASELINE = os.path.join(build, "bench", "controls-baseline")
 FIRST_FRAME = os.path.join(build, "bench", "first_frame")
 WINDOWS_BENCH = os.path.join(build, "bench", "windows_bench")
+TEXT_BOX_BENCH = os.path.join(build, "bench", "text_box_bench")
 
 work = tempfile.mkdtemp(prefix="bench.")
 runtime = os.path.join(work, "runtime")
@@ -184,6 +185,43 @@ def in_process():
     return results
 
 
+# The text box's steps: what text_box_bench calls each, and how the table names it.
+TEXT_BOX_STEPS = (("key-at-0", "one key typed into an empty box"),
+                  ("key-at-1000", "one key typed at 1,000 units"),
+                  ("key-at-32000", "one key typed at 32,000 units"),
+                  ("refused-key", "a key refused at a full box"),
+                  ("paste-1MiB", "1 MiB pasted into an empty box"),
+                  ("select-all-delete", "select-all and delete at the limit"))
+
+
+def text_box_instructions(who, step):
+    """Instructions of one step in the text box alone, on the offscreen platform, from
+    a box set up and painted before the count starts."""
+    out = os.path.join(work, f"callgrind.text_box.{who}.{step}")
+    env = dict(base_env, QT_QPA_PLATFORM="offscreen")
+    subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=measuredStep",
+                    f"--callgrind-out-file={out}", TEXT_BOX_BENCH, "step", who, step], env=env,
+                   capture_output=True, check=True, timeout=1200)
+    with open(out) as dump:
+        for line in dump:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    raise RuntimeError("callgrind wrote no total")
+
+
+def text_box_times(rounds):
+    """Paired times of every step on an X server: the medians and the median of the
+    paired ratios, in milliseconds."""
+    env, processes = x_server(window_manager=False)
+    try:
+        out = subprocess.run([TEXT_BOX_BENCH, "time", str(rounds)], env=env, capture_output=True,
+                             text=True, check=True, timeout=1200).stdout
+    finally:
+        for process in reversed(processes):
+            stop(process)
+    return {fields[0]: tuple(float(f) for f in fields[1:]) for fields in map(str.split, out.splitlines())}
+
+
 def load():
     return f"{os.getloadavg()[0]:.2f}"
 
@@ -235,6 +273,17 @@ def main():
     row("show of foo again after hide", bench["reshowProgram"], bench["reshowBaseline"],
         "<= 0.4 ms", "ms", digits=3)
     row("ensure-instance step", bench["ensureInstance"] * 1e6, None, "", "ns", digits=2)
+
+    targets = {"refused-key": ("<= 1.0 x", ""), "paste-1MiB": ("<= 0.2 x", "<= 0.5 x")}
+    times = text_box_times(max(10, runs // 5))
+    for step, label in TEXT_BOX_STEPS:
+        program_ir, baseline_ir = (text_box_instructions(who, step) for who in ("program", "baseline"))
+        row(f"text box: {label}, instructions (callgrind, offscreen)", program_ir / 1e6,
+            baseline_ir / 1e6, targets.get(step, ("", ""))[0], "M", digits=3)
+        program_ms, baseline_ms, ratio = times[step]
+        rows.append((f"  the same, paired median time of {max(10, runs // 5)} rounds, X",
+                     f"{program_ms:.3f} ms", f"{baseline_ms:.3f} ms", f"{ratio:.3f}",
+                     targets.get(step, ("", ""))[1], load()))
 
     wakeups = (idle_wakeups(PROGRAM), idle_wakeups(BASELINE))
     row("wake-ups in 10 s idle, only Form1 shown", wakeups[0], wakeups[1], "0", "", digits=0)
