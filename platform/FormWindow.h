@@ -23,7 +23,11 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 //   order that can take it has it. A form without such a control takes it itself.
 // - A label names the text box that follows it in tab order (a screen reader reads
 //   the label as the box's name); a label followed by anything else names nothing.
-// - A text box holds whole characters only, up to textBoxLimit UTF-16 units.
+// - A text box holds whole characters only, up to textBoxLimit UTF-16 units. What does
+//   not fit is cut before it goes in, between characters; a key, a paste or a commit of
+//   which nothing fits changes nothing, and a drop of which nothing fits is refused (one
+//   that fits in part is taken as a copy). A cut paste is undone and redone as one step,
+//   as a paste that fits is.
 // - Enter and Space press the push button that has the focus; Enter elsewhere and
 //   Escape anywhere press nothing.
 // - The menu bar stays in its window on every desktop, also where the desktop offers

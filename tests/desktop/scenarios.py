@@ -441,6 +441,12 @@ def paste_megabyte(program, output_dir):
         expect(text, held + filler, "the box after the megabyte")
         expect("\ufffd" in text or any(0xD800 <= ord(c) <= 0xDFFF for c in text), False,
                "half a character in the box")
+        # The cut paste is one undo step: Ctrl+Z gives back what the box held before it,
+        # and Ctrl+Shift+Z what the paste put in.
+        desktop.keys("Form2", "ctrl+z")
+        wait_until(lambda: text_of(box) == held, "Ctrl+Z to take back the megabyte's paste")
+        desktop.keys("Form2", "ctrl+shift+z")
+        wait_until(lambda: text_of(box) == held + filler, "Ctrl+Shift+Z to paste it again")
 
         # The middle button pastes the primary selection into the other, empty box: its
         # limit falls inside an emoji too.
@@ -451,6 +457,10 @@ def paste_megabyte(program, output_dir):
                      "click", "2"])
         wait_until(lambda: text_of(other), "the middle button's paste to arrive")
         expect(text_of(other), "y" * (limit - 1), "the other box after the middle button's paste")
+        desktop.keys("Form2", "ctrl+z")
+        wait_until(lambda: text_of(other) == "", "Ctrl+Z to take back the middle button's paste")
+        desktop.keys("Form2", "ctrl+shift+z")
+        wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
 
 
 # Words that Orca's versions say differently: that a menu item cannot be chosen, and
