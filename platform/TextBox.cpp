@@ -41,7 +41,8 @@ QString wholeCharactersOf(const QString& text, qsizetype room) {
 
 // The room left in the box for text that replaces its selection.
 qsizetype roomIn(const QLineEdit* box) {
-    return textBoxLimit - box->text().size() + (box->hasSelectedText() ? box->selectionLength() : 0);
+    return textBoxLimit - box->text().size() +
+           (box->hasSelectedText() ? box->selectionLength() : 0);
 }
 
 // While it lives, the accessibility bus hears nothing of this program. The box's own
@@ -186,8 +187,7 @@ private:
     }
 
     bool middleButtonPaste(const QMouseEvent* mouse) {
-        if (mouse->button() != Qt::MiddleButton ||
-            !QApplication::clipboard()->supportsSelection())
+        if (mouse->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection())
             return false;
         // The line edit drops the selection before it pastes the mouse selection.
         const QString clip = QApplication::clipboard()->text(QClipboard::Selection);

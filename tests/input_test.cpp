@@ -82,8 +82,8 @@ bool enterBy(const QString& way, QLineEdit* box, const QString& arriving) {
         QMimeData data;
         data.setText(arriving);
         const QPointF at(box->width() - 4, box->height() / 2);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data,
-                              Qt::LeftButton, {});
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              {});
         QApplication::sendEvent(box, &enter);
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(box, &drop);

@@ -425,7 +425,8 @@ private:
                     .arg(value.size())
                     .arg(action == Action::Undo ? "an undo" : "a redo");
             for (qsizetype i = 0; i < value.size(); ++i) {
-                if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+                if (value[i].isHighSurrogate() && i + 1 < value.size() &&
+                    value[i + 1].isLowSurrogate())
                     ++i;
                 else if (value[i].isSurrogate())
                     return box->objectName() + " holds half a character after an undo or redo";
