@@ -144,6 +144,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only the events that bring text in are looked at: others reach the filter also
+        // while the box is being destroyed, when it can no longer be asked anything.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
         if (watched != m_box || m_box->isReadOnly())
             return false;
         switch (event->type()) {
