@@ -317,6 +317,14 @@ QLineEdit* createTextBox(QWidget* parent) {
     // UTF-16 units. The box keeps its limit itself (see WholeCharacters).
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setValidator(new WholeCharacters(box));
+    // The line edit's redo can leave the cursor one past the end of the text (the step
+    // that it redoes up to records the cursor after the first unit that follows it); text
+    // then entered would be padded with a space that no undo takes back. The cursor is
+    // put back at the end.
+    QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box](int, int now) {
+        if (now > box->text().size())
+            box->setCursorPosition(int(box->text().size()));
+    });
     // A box whose caret has never been placed reports it moving to the start when it
     // first takes the focus, before the focus itself; a screen reader then takes the
     // box for the one it has already announced and says nothing of it. Setting the

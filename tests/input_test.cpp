@@ -288,6 +288,27 @@ private slots:
         QCOMPARE(box->text(), pasted + "!");
     }
 
+    // Two undos and a redo leave the cursor at the end of the text, where the next paste
+    // goes in, and that paste is undone whole.
+    void redoLeavesTheCursorInTheText() {
+        QLineEdit* box = showTextBox("Text1");
+        QWindow* window = box->window()->windowHandle();
+        for (const char* pasted : {"abc", "de"}) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keySequence(window, QKeySequence::Paste);
+        }
+        QTest::keySequence(window, QKeySequence::Undo);
+        QTest::keySequence(window, QKeySequence::Undo);
+        QTest::keySequence(window, QKeySequence::Redo);
+        QCOMPARE(box->text(), "abc");
+        QCOMPARE(box->cursorPosition(), 3);
+        QApplication::clipboard()->setText("x");
+        QTest::keySequence(window, QKeySequence::Paste);
+        QCOMPARE(box->text(), "abcx");
+        QTest::keySequence(window, QKeySequence::Undo);
+        QCOMPARE(box->text(), "abc");
+    }
+
     // A key refused at a full box leaves the text, the selection and the undo history
     // as they were.
     void aRefusedKeyChangesNothing_data() {
