@@ -17,8 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace controls {
@@ -57,6 +61,93 @@ QWidget* createControl(const ControlDescription& control, QWidget* client, QObje
     }
     }
     return nullptr;
+}
+
+// Letters that reach far above and below the line, standing for what a user types.
+const QString typedSample = QStringLiteral("\u00C5\u00C9\u00CEgjpqy");
+
+// Whether a text drawn in a font on a line whose top is given shows whole in a room:
+// its ink stays on the room's rows and ends before its right edge. The ink's rows are
+// those that the glyphs touch, below the baseline that the line puts at a whole pixel.
+bool inkFits(const QFontMetricsF& metrics, const QString& text, const QRect& room, qreal lineTop) {
+    const QRectF ink = metrics.tightBoundingRect(text);
+    const int baseline = qRound(lineTop + metrics.ascent());
+    const int top = baseline + int(std::floor(ink.top()));
+    const int bottom = baseline + int(std::ceil(ink.bottom())) - 1;
+    const qreal width = std::max(metrics.horizontalAdvance(text), ink.right());
+    return top >= room.top() && bottom <= room.bottom() && width <= room.width();
+}
+
+// Whether a control's text shows whole in its described box in a font: its caption,
+// centred between the top and the bottom of where the style puts it, and a typed line
+// inside a text box's frame, where the line edit puts it.
+bool showsWhole(const QWidget* control, const QFontMetricsF& metrics) {
+    const QStyle* style = control->style();
+    const auto centred = [&metrics](const QRect& room, const QString& text) {
+        return inkFits(metrics, text, room, room.top() + (room.height() - metrics.height()) / 2);
+    };
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return centred(label->contentsRect(), label->text());
+    if (auto* box = qobject_cast<const QLineEdit*>(control)) {
+        QStyleOptionFrame frame;
+        frame.initFrom(box);
+        frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+        frame.state |= QStyle::State_Sunken;
+        const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &frame, box);
+        // The line's height as the line edit takes it: the font's, or the typed text's
+        // where that is taller.
+        const int lineHeight = std::max(qRound(metrics.ascent()) + qRound(metrics.descent()),
+                                        qRound(metrics.boundingRect(typedSample).height()));
+        return inkFits(metrics, typedSample, room,
+                       room.top() + (room.height() - lineHeight + 1) / 2);
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents =
+            qobject_cast<const QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
+            : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                        : QStyle::SE_PushButtonContents;
+        return centred(style->subElementRect(contents, &option, button), button->text());
+    }
+    return true;
+}
+
+// The smallest size that a window's controls are given, however little room they have.
+constexpr qreal smallestPointSize = 6;
+
+// Gives the controls of a window the desktop's font, or, where their text would not
+// show whole in the boxes that the description gives them, the largest smaller size
+// of it at which all of it does: one size for the whole window, so that its texts
+// still look alike. The boxes keep their described size, and a user who needs larger
+// text gets it by the desktop's scale, which enlarges the boxes too.
+void fitFont(QWidget* client, std::span<QWidget* const> controls) {
+    QFont font = client->font();
+    const auto allShowWhole = [&] {
+        const QFontMetricsF metrics(font, client);
+        return std::all_of(controls.begin(), controls.end(),
+                           [&metrics](const QWidget* c) { return showsWhole(c, metrics); });
+    };
+    if (allShowWhole())
+        return;
+    // Half points where the font is given in points, as desktops give it; pixels where
+    // it is given in pixels.
+    const bool inPoints = font.pointSizeF() > 0;
+    for (;;) {
+        if (inPoints) {
+            if (font.pointSizeF() - 0.5 < smallestPointSize)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        } else {
+            if (font.pixelSize() <= 8)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+        if (allShowWhole())
+            break;
+    }
+    client->setFont(font);
 }
 
 } // namespace
@@ -140,6 +231,8 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
         if (auto* label = qobject_cast<QLabel*>(inTabOrder[tab - 1]);
             label && qobject_cast<QLineEdit*>(inTabOrder[tab]))
             label->setBuddy(inTabOrder[tab]);
+
+    fitFont(client, inTabOrder);
 }
 
 void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items,
