@@ -66,28 +66,36 @@ QWidget* createControl(const ControlDescription& control, QWidget* client, QObje
 // Letters that reach far above and below the line, standing for what a user types.
 const QString typedSample = QStringLiteral("\u00C5\u00C9\u00CEgjpqy");
 
-// Whether a text drawn in a font on a line whose top is given shows whole in a room:
-// its ink stays on the room's rows and ends before its right edge. The ink's rows are
-// those that the glyphs touch, below the baseline that the line puts at a whole pixel.
-bool inkFits(const QFontMetricsF& metrics, const QString& text, const QRect& room, qreal lineTop) {
+// The pixels that a text's ink covers when it is drawn in a font from a start on a line
+// whose top is given: the rows from top to bottom, and the last column. The glyphs sit
+// on a baseline that the line puts at a whole pixel.
+struct Ink {
+    int top;
+    int bottom;
+    int right;
+};
+
+Ink inkOf(const QFontMetricsF& metrics, const QString& text, qreal start, qreal lineTop) {
     const QRectF ink = metrics.tightBoundingRect(text);
     const int baseline = qRound(lineTop + metrics.ascent());
-    const int top = baseline + int(std::floor(ink.top()));
-    const int bottom = baseline + int(std::ceil(ink.bottom())) - 1;
-    const qreal width = std::max(metrics.horizontalAdvance(text), ink.right());
-    return top >= room.top() && bottom <= room.bottom() && width <= room.width();
+    return {baseline + int(std::floor(ink.top())), baseline + int(std::ceil(ink.bottom())) - 1,
+            int(std::ceil(start + ink.right())) - 1};
 }
 
-// Whether a control's text shows whole in its described box in a font: its caption,
-// centred between the top and the bottom of where the style puts it, and a typed line
-// inside a text box's frame, where the line edit puts it.
+// Whether a control's text shows whole in its described box in a font. A caption is
+// drawn where the style puts it, centred between its top and bottom; it shows whole
+// when its ink leaves the box's last row and last column clear (ink that reaches the
+// edge looks cut), and a push button's stays inside its frame. A line typed into a
+// text box shows whole when it stays inside the frame, where the line edit puts it.
 bool showsWhole(const QWidget* control, const QFontMetricsF& metrics) {
     const QStyle* style = control->style();
-    const auto centred = [&metrics](const QRect& room, const QString& text) {
-        return inkFits(metrics, text, room, room.top() + (room.height() - metrics.height()) / 2);
+    const auto captionShows = [&metrics, control](const QRect& room, const QString& text) {
+        const Ink ink =
+            inkOf(metrics, text, room.left(), room.top() + (room.height() - metrics.height()) / 2);
+        return ink.bottom < control->rect().bottom() && ink.right < control->rect().right();
     };
     if (auto* label = qobject_cast<const QLabel*>(control))
-        return centred(label->contentsRect(), label->text());
+        return captionShows(label->contentsRect(), label->text());
     if (auto* box = qobject_cast<const QLineEdit*>(control)) {
         QStyleOptionFrame frame;
         frame.initFrom(box);
@@ -98,18 +106,28 @@ bool showsWhole(const QWidget* control, const QFontMetricsF& metrics) {
         // where that is taller.
         const int lineHeight = std::max(qRound(metrics.ascent()) + qRound(metrics.descent()),
                                         qRound(metrics.boundingRect(typedSample).height()));
-        return inkFits(metrics, typedSample, room,
-                       room.top() + (room.height() - lineHeight + 1) / 2);
+        const Ink ink = inkOf(metrics, typedSample, room.left(),
+                              room.top() + (room.height() - lineHeight + 1) / 2);
+        return ink.top >= room.top() && ink.bottom <= room.bottom();
     }
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QStyle::SubElement contents =
-            qobject_cast<const QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
-            : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                                        : QStyle::SE_PushButtonContents;
-        return centred(style->subElementRect(contents, &option, button), button->text());
+        if (qobject_cast<const QPushButton*>(button)) {
+            const QRect room =
+                style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const qreal advance = metrics.horizontalAdvance(button->text());
+            const Ink ink =
+                inkOf(metrics, button->text(), room.left() + (room.width() - advance) / 2,
+                      room.top() + (room.height() - metrics.height()) / 2);
+            return ink.top >= room.top() && ink.bottom <= room.bottom() &&
+                   ink.right <= room.right() && advance <= room.width();
+        }
+        const QStyle::SubElement contents = qobject_cast<const QCheckBox*>(button)
+                                                ? QStyle::SE_CheckBoxContents
+                                                : QStyle::SE_RadioButtonContents;
+        return captionShows(style->subElementRect(contents, &option, button), button->text());
     }
     return true;
 }

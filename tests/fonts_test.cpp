@@ -46,9 +46,9 @@ void setTextOf(QWidget* widget, const QString& text) {
         qFatal("no text to set on %s", qPrintable(widget->objectName()));
 }
 
-// The size of the ink that a widget's text adds to it: the widget drawn with its text
-// against the widget drawn without.
-QSize inkOfText(QWidget* widget, const QString& text) {
+// The ink that a widget's text adds to it: the widget drawn with its text against the
+// widget drawn without.
+QRect inkOfText(QWidget* widget, const QString& text) {
     setTextOf(widget, text);
     const QImage with = widget->grab().toImage();
     setTextOf(widget, QString());
@@ -58,7 +58,7 @@ QSize inkOfText(QWidget* widget, const QString& text) {
         for (int x = 0; x < with.width(); ++x)
             if (with.pixel(x, y) != without.pixel(x, y))
                 ink |= QRect(x, y, 1, 1);
-    return ink.size();
+    return ink;
 }
 
 // A widget of the same kind and font as this one, with room to spare around its text
@@ -83,13 +83,16 @@ std::unique_ptr<QWidget> roomyTwin(const QWidget* widget) {
     return twin;
 }
 
-// What of a control's text does not show, or nothing.
+// What of a control's text does not show, or nothing. Ink that reaches the box's right
+// or bottom edge counts as cut, as a person sees it.
 QString cutText(QWidget* control) {
     const QString text = textOf(control);
-    const QSize shown = inkOfText(control, text);
+    const QRect ink = inkOfText(control, text);
     setTextOf(control, qobject_cast<QLineEdit*>(control) ? QString() : text);
-    const QSize whole = inkOfText(roomyTwin(control).get(), text);
-    if (shown == whole)
+    const QSize shown = ink.size();
+    const QSize whole = inkOfText(roomyTwin(control).get(), text).size();
+    if (shown == whole && ink.right() < control->width() - 1 &&
+        ink.bottom() < control->height() - 1)
         return {};
     return QString("%1 \"%2\" shows %3 x %4 px of ink of %5 x %6 in %7 x %8 px at %9 %10 pt")
         .arg(control->objectName(), text)
@@ -157,9 +160,9 @@ private slots:
             QCOMPARE(shared.family(), family);
             QVERIFY(shared.pointSizeF() <= points);
             if (shared.pointSizeF() < points) {
-                // The size is the largest that fits: a point more cuts a text.
+                // The size is the largest that fits: half a point more cuts a text.
                 QFont larger = shared;
-                larger.setPointSizeF(shared.pointSizeF() + 1);
+                larger.setPointSizeF(shared.pointSizeF() + 0.5);
                 bool anyCut = false;
                 for (const ControlDescription& c : description.controls) {
                     QWidget* widget = control(window, c.name);
