@@ -68,6 +68,11 @@ void startProgram(const ProgramDescription& program) {
         char* arguments[] = {name, nullptr};
         int argumentCount = 1;
 
+        // On GNOME, Qt's platform theme starts GTK, and GTK's own accessibility bridge
+        // would register a second, empty application of this name on the accessibility
+        // bus and make a socket file for it. Qt's bridge is the program's one voice
+        // there, so GTK is told to keep its own out, as it reads before it starts.
+        qputenv("NO_AT_BRIDGE", "1");
         loadFontConfiguration();
         const QtMessageHandler standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);

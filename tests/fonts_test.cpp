@@ -127,9 +127,9 @@ private slots:
         // Qt's own default; GNOME through Qt's GTK theme (Sans 10, Cantarell 11); KDE
         // Plasma (Noto Sans 10); and the larger sizes that users set.
         const std::pair<const char*, qreal> fonts[] = {
-            {"DejaVu Sans", 9},  {"DejaVu Sans", 10}, {"Cantarell", 11}, {"Noto Sans", 10},
-            {"DejaVu Sans", 11}, {"DejaVu Sans", 12}, {"DejaVu Sans", 14}, {"Noto Sans", 16},
-            {"DejaVu Sans", 20},
+            {"DejaVu Sans", 9},  {"DejaVu Sans", 10}, {"Cantarell", 11},
+            {"Noto Sans", 10},   {"DejaVu Sans", 11}, {"DejaVu Sans", 12},
+            {"DejaVu Sans", 14}, {"Noto Sans", 16},   {"DejaVu Sans", 20},
         };
         for (const auto& [family, points] : fonts)
             QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;

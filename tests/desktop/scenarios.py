@@ -463,6 +463,60 @@ def paste_megabyte(program, output_dir):
         wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
 
 
+def cut_captions(desktop, title):
+    """The captions of a window whose ink reaches the right or the bottom edge of the
+    box that the description gives them, as a person sees them on the screen."""
+    x, y, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    cut = []
+    for role, name, (left, top, width, height) in CONTROLS[title]:
+        if role not in ("label", "check box", "radio button"):
+            continue
+        right_column = (x + left + width - 1, y + top, 1, height)
+        bottom_row = (x + left, y + top + height - 1, width, 1)
+        if desktop.colours(right_column) > 1 or desktop.colours(bottom_row) > 1:
+            cut.append(name)
+    return cut
+
+
+def gnome_theme(program, output_dir):
+    """On GNOME, where Qt takes its GTK platform theme and with it the desktop's font:
+    every caption shows whole; the program is one application on the accessibility bus
+    and makes no file; Enter on a check box or an option button presses it, as in every
+    program there, and on a push button presses it once."""
+    theme = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"
+    if not os.path.exists(theme):
+        raise Failure(f"{theme} is not installed (scripts/ensure-packages test installs it)")
+    with Desktop(program, environment={"XDG_CURRENT_DESKTOP": "GNOME"}).start() as desktop:
+        with open(f"/proc/{desktop.app.pid}/maps") as maps:
+            expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
+        registry = pyatspi.Registry.getDesktop(0)
+        names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
+        expect(names.count("controls-demo"), 1, "applications called controls-demo on the bus")
+        sockets = [name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
+                   if name.startswith("at-spi2-socket")]
+        expect(sockets, [], "accessibility sockets that the program made")
+
+        for title, _, _ in COMMANDS:
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+            expect(cut_captions(desktop, title), [], f'captions cut on "{title}"')
+            desktop.screenshot(os.path.join(output_dir, f"gnome-{title.replace(' ', '-')}.png"),
+                               desktop.x_geometry(title))
+
+        # Enter presses the check box and the option button that have the focus.
+        title = "Check this out"
+        desktop.keys(title, "Return")
+        wait_until(lambda: desktop.state(title) == "Beer set, Crisps clear", "Enter on Beer")
+        title = "foo"
+        desktop.keys(title, "Return")
+        wait_until(lambda: desktop.state(title) == "Insane clear, Sane set", "Enter on Sane")
+        desktop.keys(title, "Tab")
+        wait_until(lambda: focused_name(desktop, title) == "OK", "the focus on OK")
+        desktop.keys(title, "Return")
+        desktop.wait_for_no_frame(title)
+        expect(desktop.app.poll(), None, "the program after Enter on OK")
+
+
 # Words that Orca's versions say differently: that a menu item cannot be chosen, and
 # the role of a push button (the accessibility bus renamed it).
 UNAVAILABLE = ("grayed", "dimmed", "unavailable")
@@ -607,6 +661,7 @@ if __name__ == "__main__":
         "screen_reader": screen_reader,
         "keys": keys,
         "global_menu": global_menu,
+        "gnome_theme": gnome_theme,
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
