@@ -48,6 +48,14 @@ QAction* menuCommand(QMainWindow* form1, const char* name) {
     qFatal("no menu command %s", name);
 }
 
+// One row for each way that text goes into a box, for enterBy.
+void addWaysIn() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
+                            "drop", "accessibility bus"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
 // Sends text into a box by one way that a user has. The accessibility bus puts it
 // at the end. Returns whether the box accepted it: only a drop can be refused.
 bool enterBy(const QString& way, QLineEdit* box, const QString& arriving) {
@@ -207,12 +215,7 @@ private slots:
     // Every way that text goes into a box: the box holds one unit less than its
     // limit, and an emoji takes two. Nothing of it goes in, and a drop of it is refused,
     // so that a program that it is dragged from keeps it.
-    void everyWayInKeepsWholeCharacters_data() {
-        QTest::addColumn<QString>("way");
-        for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
-                                "drop", "accessibility bus"})
-            QTest::newRow(way) << QString::fromLatin1(way);
-    }
+    void everyWayInKeepsWholeCharacters_data() { addWaysIn(); }
     void everyWayInKeepsWholeCharacters() {
         QFETCH(QString, way);
         QLineEdit* box = showTextBox("Text2");
@@ -225,12 +228,7 @@ private slots:
 
     // Text that fits in part goes in up to the last whole character that fits, by every
     // way: at the cursor, where it is dropped, or where the bus puts it.
-    void everyWayInCutsWhatDoesNotFit_data() {
-        QTest::addColumn<QString>("way");
-        for (const char* way : {"typing", "input method", "Ctrl+V", "Shift+Insert", "context menu",
-                                "drop", "accessibility bus"})
-            QTest::newRow(way) << QString::fromLatin1(way);
-    }
+    void everyWayInCutsWhatDoesNotFit_data() { addWaysIn(); }
     void everyWayInCutsWhatDoesNotFit() {
         QFETCH(QString, way);
         QLineEdit* box = showTextBox("Text1");
