@@ -141,6 +141,8 @@ constexpr qreal smallestPointSize = 6;
 // still look alike. The boxes keep their described size, and a user who needs larger
 // text gets it by the desktop's scale, which enlarges the boxes too.
 void fitFont(QWidget* client, std::span<QWidget* const> controls) {
+    if (controls.empty())
+        return;
     QFont font = client->font();
     const auto allShowWhole = [&] {
         const QFontMetricsF metrics(font, client);
