@@ -116,6 +116,25 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def callgrind_total(path):
+    with open(path) as dump:
+        for line in dump:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    raise RuntimeError("callgrind wrote no total")
+
+
+def output_on_x(command):
+    """What a command prints on an X server of its own, without a window manager."""
+    env, processes = x_server(window_manager=False)
+    try:
+        return subprocess.run(command, env=env, capture_output=True, text=True, check=True,
+                              timeout=1200).stdout
+    finally:
+        for process in reversed(processes):
+            stop(process)
+
+
 def instructions(program, platform):
     """Instructions from exec until the program is idle, under callgrind, on Qt's
     offscreen platform or on an X server (with the buses either way)."""
@@ -137,11 +156,7 @@ def instructions(program, platform):
     finally:
         for p in reversed(processes):
             stop(p)
-    with open(out) as dump:
-        for line in dump:
-            if line.startswith(("summary:", "totals:")):
-                return int(line.split()[1])
-    raise RuntimeError("callgrind wrote no total")
+    return callgrind_total(out)
 
 
 def context_switches(pid):
@@ -171,13 +186,7 @@ def idle_wakeups(program):
 
 
 def in_process():
-    env, processes = x_server(window_manager=False)
-    try:
-        out = subprocess.run([WINDOWS_BENCH, "--benchmark_format=json"], env=env, capture_output=True,
-                             text=True, check=True, timeout=600).stdout
-    finally:
-        for process in reversed(processes):
-            stop(process)
+    out = output_on_x([WINDOWS_BENCH, "--benchmark_format=json"])
     results = {}
     for entry in json.loads(out)["benchmarks"]:
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[entry["time_unit"]]
@@ -202,23 +211,13 @@ def text_box_instructions(who, step):
     subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=measuredStep",
                     f"--callgrind-out-file={out}", TEXT_BOX_BENCH, "step", who, step], env=env,
                    capture_output=True, check=True, timeout=1200)
-    with open(out) as dump:
-        for line in dump:
-            if line.startswith(("summary:", "totals:")):
-                return int(line.split()[1])
-    raise RuntimeError("callgrind wrote no total")
+    return callgrind_total(out)
 
 
 def text_box_times(rounds):
     """Paired times of every step on an X server: the medians and the median of the
     paired ratios, in milliseconds."""
-    env, processes = x_server(window_manager=False)
-    try:
-        out = subprocess.run([TEXT_BOX_BENCH, "time", str(rounds)], env=env, capture_output=True,
-                             text=True, check=True, timeout=1200).stdout
-    finally:
-        for process in reversed(processes):
-            stop(process)
+    out = output_on_x([TEXT_BOX_BENCH, "time", str(rounds)])
     return {fields[0]: tuple(float(f) for f in fields[1:]) for fields in map(str.split, out.splitlines())}
 
 

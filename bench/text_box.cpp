@@ -11,6 +11,7 @@
 
 #include "Baseline.h"
 #include "platform/QtPlatform.h"
+#include "platform/TextBox.h"
 #include "program/Program.h"
 
 #include <QApplication>
@@ -36,16 +37,14 @@ struct Scenario {
     Action action;
 };
 
-constexpr int limit = 32767;
-
 // clang-format off
 constexpr Scenario scenarios[] = {
-    {"key-at-0",          0,     Action::TypeKey},
-    {"key-at-1000",       1000,  Action::TypeKey},
-    {"key-at-32000",      32000, Action::TypeKey},
-    {"refused-key",       limit, Action::TypeKey},
-    {"paste-1MiB",        0,     Action::Paste},
-    {"select-all-delete", limit, Action::SelectAllAndDelete},
+    {"key-at-0",          0,            Action::TypeKey},
+    {"key-at-1000",       1000,         Action::TypeKey},
+    {"key-at-32000",      32000,        Action::TypeKey},
+    {"refused-key",       textBoxLimit, Action::TypeKey},
+    {"paste-1MiB",        0,            Action::Paste},
+    {"select-all-delete", textBoxLimit, Action::SelectAllAndDelete},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 // fits. What shows is judged by pixels: a text's ink in its described box against its
 // ink in a box of the same kind with room to spare.
 
+#include "Commands.h"
 #include "Driving.h"
 #include "platform/QtPlatform.h"
 
@@ -21,8 +22,6 @@
 using namespace controls;
 
 namespace {
-
-constexpr FormId secondaryForms[] = {FormId::foo, FormId::check, FormId::quest};
 
 // A line with accented capitals and letters that reach below the line, typed into a box.
 const QString typedLine = QString::fromUtf8("ÅÉÎ gjpqy, quest?");
@@ -142,10 +141,12 @@ private slots:
         QApplication::setFont(QFont(family, int(points)));
 
         QtPlatform platform(program);
-        for (FormId form : secondaryForms) {
+        for (FormId form : allForms) {
+            const FormDescription& description = descriptionOf(form);
+            if (description.controls.empty())
+                continue; // Form1: a menu bar only, checked below.
             platform.registry().ensureInstance(form);
             QWidget* window = platform.window(form);
-            const FormDescription& description = descriptionOf(form);
             QFont shared;
             for (const ControlDescription& c : description.controls) {
                 QWidget* widget = control(window, c.name);
