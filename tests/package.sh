@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: version 1.0.0.0, dependencies computed from the program's
-# libraries plus those it loads at run time, the installed tree, and no lintian error
-# or warning.
+# libraries plus those it loads at run time, Qt's Wayland plugin recommended, the
+# installed tree, and no lintian error or warning.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -42,6 +42,8 @@ done
 for needed in qt6-qpa-plugins fonts-dejavu-core; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed, which the program loads at run time: $depends"
 done
+[[ $(dpkg-deb -f "$package" Recommends) == *qt6-wayland* ]] ||
+    fail "Recommends lacks qt6-wayland, which runs the program natively on Wayland"
 contents=$(dpkg-deb -c "$package")
 [[ $contents == *' ./usr/bin/controls-demo'* ]] || fail "the package holds no usr/bin/controls-demo"
 

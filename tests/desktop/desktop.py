@@ -1,8 +1,9 @@
-"""A private desktop for one test: Xvfb on a free display, a D-Bus session bus with
-the accessibility bus, openbox, and the program. It presses real keys and clicks
-real pixels with xdotool, reads the program through the accessibility bus (the
-interface screen readers use) and the X server, and stops every process it
-started, by its own id."""
+"""A private desktop for one test: Xvfb on a free display with openbox (or weston,
+or GNOME Shell on Wayland), a D-Bus session bus with the accessibility bus, and the
+program. It presses real keys and clicks real pixels with xdotool (on GNOME, keys
+through the shell's remote desktop), reads the program through the accessibility bus
+(the interface screen readers use) and the display server, and stops every process
+it started, by its own id."""
 
 import os
 import re
@@ -13,6 +14,8 @@ import tempfile
 import time
 
 import pyatspi
+
+import gnome
 
 TIMEOUT = 10.0
 
@@ -43,8 +46,12 @@ GLib.MainLoop().run()
 
 
 class Desktop:
-    def __init__(self, program, display="x11", environment=None, screen_reader=False, services=()):
+    def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
+                 scale=1):
+        """display: "x11" (Xvfb and openbox), "wayland" (weston) or "gnome" (GNOME
+        Shell on Wayland, with no X server, its monitor at the scale given)."""
         self.program = program
+        self.scale = scale
         self.services = services  # Names owned on the session bus before the program starts.
         self.display = display
         self.extra_environment = environment or {}
@@ -52,6 +59,7 @@ class Desktop:
         self.processes = []  # Every process started, in order; each leads its own session.
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
         self.app = None
+        self.shell = None
 
     # Starting and stopping the desktop and the program.
 
@@ -75,8 +83,10 @@ class Desktop:
         self.stderr_path = os.path.join(self.dir, "program.stderr")
         if self.display == "x11":
             self._start_x_server()
-        else:
+        elif self.display == "wayland":
             self._start_wayland_compositor()
+        elif self.display == "gnome":
+            self._start_system_bus()
 
         bus = os.path.join(self.dir, "bus")
         self._spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
@@ -99,6 +109,8 @@ class Desktop:
                                                    "org.freedesktop.DBus.NameHasOwner", "string:" + name]),
                        f"{name} on the session bus")
 
+        if self.display == "gnome":
+            self._start_gnome_shell()
         if self.display == "x11":
             log = open(os.path.join(self.dir, "openbox.log"), "w")
             self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
@@ -130,6 +142,33 @@ class Desktop:
         if not display:
             raise Failure("Xvfb did not start")
         self.env["DISPLAY"] = ":" + display
+
+    def _start_system_bus(self):
+        path = os.path.join(self.dir, "system_bus")
+        config = os.path.join(self.dir, "system-bus.conf")
+        with open(config, "w") as file:
+            file.write(gnome.SYSTEM_BUS_CONFIG.format(path=path))
+        self._spawn(["dbus-daemon", "--nofork", "--config-file=" + config])
+        wait_until(lambda: os.path.exists(path), "the system bus")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + path
+
+    def _start_gnome_shell(self):
+        socket = "wayland-gnome"
+        log = open(os.path.join(self.dir, "gnome-shell.log"), "w")
+        # The monitor has as many logical pixels at each scale.
+        size = f"{1024 * self.scale}x{768 * self.scale}"
+        self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland", "--no-x11", "--virtual-monitor",
+                     size, "--wayland-display", socket], stdout=log, stderr=subprocess.STDOUT)
+        self.shell = gnome.Shell()
+        wait_until(self.shell.ready, "GNOME Shell", timeout=60)
+        if self.scale != 1 and not self.shell.set_scale(self.scale):
+            raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
+        self.shell.plug_in_keyboard()
+        if not self.shell.leave_overview():
+            raise Failure("GNOME Shell stayed in its overview")
+        # What a GNOME session on Wayland gives its programs.
+        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
+                         "XDG_CURRENT_DESKTOP": "GNOME"})
 
     def _start_wayland_compositor(self):
         socket = "wayland-test"
@@ -275,16 +314,36 @@ class Desktop:
                           f'the X window "{title}" to be on the screen', timeout)[0]
 
     def activate(self, title):
-        self.run(["xdotool", "windowactivate", "--sync", self.x_window(title)])
-        wait_until(lambda: self.frame(title).getState().contains(pyatspi.STATE_ACTIVE),
-                   f'"{title}" to become active')
+        """Makes a window active, as a click on its frame does."""
+        if self.is_active(title):
+            return
+        if self.display == "gnome":
+            self.shell.activate(title)
+        else:
+            self.run(["xdotool", "windowactivate", "--sync", self.x_window(title)])
+        wait_until(lambda: self.is_active(title), f'"{title}" to become active')
+
+    def is_active(self, title):
+        frame = self.frames().get(title)
+        return frame is not None and frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+    def press(self, *keys):
+        """Presses keys, written as xdotool writes them ("alt+c"), on whatever window
+        has the keyboard."""
+        if self.display == "gnome":
+            self.shell.press(*keys)
+        else:
+            self.run(["xdotool", "key", "--delay", "60"] + list(keys))
 
     def keys(self, title, *keys):
         self.activate(title)
-        self.run(["xdotool", "key", "--delay", "60"] + list(keys))
+        self.press(*keys)
 
     def type(self, text):
-        self.run(["xdotool", "type", "--delay", "20", text])
+        if self.display == "gnome":
+            self.shell.press(*gnome.chords_typing(text), delay=0.02)
+        else:
+            self.run(["xdotool", "type", "--delay", "20", text])
 
     def click(self, node):
         x, y, width, height = extents(node)
@@ -308,8 +367,12 @@ class Desktop:
             f"xclip to own the {selection} selection")
 
     def close_frame(self, title):
-        """Closes a window through the window manager, as its close box does."""
-        self.run(["wmctrl", "-c", title, "-F"])
+        """Closes a window through the window manager, as its close box does (on
+        GNOME, with Alt+F4, the window manager's key for it, on the active window)."""
+        if self.display == "gnome":
+            self.keys(title, "alt+F4")
+        else:
+            self.run(["wmctrl", "-c", title, "-F"])
 
     def x_geometry(self, title):
         info = self.run(["xwininfo", "-id", self.x_window(title)])

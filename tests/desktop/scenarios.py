@@ -55,7 +55,7 @@ def menu_by_keys(desktop, keys, path):
     menu that it acts on is open."""
     desktop.activate("Form1")
     for index, key in enumerate(keys):
-        desktop.run(["xdotool", "key", key])
+        desktop.press(key)
         if index + 1 < len(keys):
             wait_until(lambda: path[index] in open_popups(desktop), f'the menu of "{path[index]}"')
 
@@ -237,7 +237,7 @@ def after_alt_c(desktop, what):
     desktop.keys("Form1", "alt+c")
     wait_until(lambda: open_popups(desktop), 'a menu to open on Alt+C')
     expect(open_popups(desktop), ["Choices"], what)
-    desktop.run(["xdotool", "key", "Escape"])
+    desktop.press("Escape")
     wait_until(lambda: open_popups(desktop) == [], "the menu to close on Escape")
 
 
@@ -268,7 +268,7 @@ def menus(program, output_dir):
                            (form1[0] - 4, form1[1] - 24, right - form1[0] + 8, bottom - form1[1] + 24))
 
         # "For Outputs" closes the menus and does nothing else.
-        desktop.run(["xdotool", "key", "o"])
+        desktop.press("o")
         wait_until(lambda: open_popups(desktop) == [], "the menus to close")
         for name in ["Menus", "For Inputs"]:
             path = {"Menus": ("Choices", "Menus"), "For Inputs": ("Dialogue Boxes", "MsgBoxes", "For Inputs")}
@@ -286,29 +286,32 @@ def geometry(program, output_dir, scale=1):
             desktop.wait_for_frame(title)
         for title in ["Form1", "foo", "Check this out", "Form2"]:
             x, y, width, height = desktop.x_geometry(title)
-            client = desktop.frame(title).getChildAtIndex(0)
             if title == "Form1":
                 menu_bar = desktop.frame(title).getChildAtIndex(1)
                 height -= extents(menu_bar)[3] * scale
             expect((width, height), (312 * scale, 216 * scale), f'the client area of "{title}" in X pixels')
-            cx, cy, _, _ = extents(client)
-            if title == "Form1":
-                continue
-            # The accessibility bus gives a box or an option the rectangle that takes the
-            # click, its indicator and caption; it starts where the control does and lies
-            # inside it. Every other control's rectangle is the control's own.
-            actual = {(role, name): (x - cx, y - cy, w, h) for role, name, (x, y, w, h) in desktop.controls(title)}
-            for role, name, place in CONTROLS[title]:
-                rect = actual.get((role, name))
-                if rect is None:
-                    raise Failure(f'"{title}" exposes no {role} "{name}"')
-                if role in ("check box", "radio button"):
-                    inside = (rect[0] == place[0] and place[1] <= rect[1] and rect[1] + rect[3] <= place[1] + place[3]
-                              and rect[0] + rect[2] <= place[0] + place[2])
-                    if not inside:
-                        raise Failure(f'{role} "{name}" of "{title}" at {rect}, expected within {place} from its left edge')
-                else:
-                    expect(rect, place, f'the place of {role} "{name}" on "{title}" in logical pixels')
+            if title != "Form1":
+                expect_places(desktop, title)
+
+
+def expect_places(desktop, title):
+    """Each control of a window stands at its described place in logical pixels."""
+    cx, cy, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    # The accessibility bus gives a box or an option the rectangle that takes the
+    # click, its indicator and caption; it starts where the control does and lies
+    # inside it. Every other control's rectangle is the control's own.
+    actual = {(role, name): (x - cx, y - cy, w, h) for role, name, (x, y, w, h) in desktop.controls(title)}
+    for role, name, place in CONTROLS[title]:
+        rect = actual.get((role, name))
+        if rect is None:
+            raise Failure(f'"{title}" exposes no {role} "{name}"')
+        if role in ("check box", "radio button"):
+            inside = (rect[0] == place[0] and place[1] <= rect[1] and rect[1] + rect[3] <= place[1] + place[3]
+                      and rect[0] + rect[2] <= place[0] + place[2])
+            if not inside:
+                raise Failure(f'{role} "{name}" of "{title}" at {rect}, expected within {place} from its left edge')
+        else:
+            expect(rect, place, f'the place of {role} "{name}" on "{title}" in logical pixels')
 
 
 def global_menu(program, output_dir):
@@ -463,19 +466,26 @@ def paste_megabyte(program, output_dir):
         wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
 
 
-def cut_captions(desktop, title):
+def cut_captions(title, colours):
     """The captions of a window whose ink reaches the right or the bottom edge of the
-    box that the description gives them, as a person sees them on the screen."""
-    x, y, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    box that the description gives them, as a person sees them on the screen.
+    colours(area) counts the colours of an area (x, y, width, height) of the window's
+    client area, in logical pixels."""
     cut = []
     for role, name, (left, top, width, height) in CONTROLS[title]:
         if role not in ("label", "check box", "radio button"):
             continue
-        right_column = (x + left + width - 1, y + top, 1, height)
-        bottom_row = (x + left, y + top + height - 1, width, 1)
-        if desktop.colours(right_column) > 1 or desktop.colours(bottom_row) > 1:
+        right_column = (left + width - 1, top, 1, height)
+        bottom_row = (left, top + height - 1, width, 1)
+        if colours(right_column) > 1 or colours(bottom_row) > 1:
             cut.append(name)
     return cut
+
+
+def colours_on_screen(desktop, title):
+    """Counts colours of areas of a window's client area on the X screen."""
+    x, y, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    return lambda area: desktop.colours((x + area[0], y + area[1], area[2], area[3]))
 
 
 def gnome_theme(program, output_dir):
@@ -499,7 +509,7 @@ def gnome_theme(program, output_dir):
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
-            expect(cut_captions(desktop, title), [], f'captions cut on "{title}"')
+            expect(cut_captions(title, colours_on_screen(desktop, title)), [], f'captions cut on "{title}"')
             desktop.screenshot(os.path.join(output_dir, f"gnome-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
 
@@ -515,6 +525,126 @@ def gnome_theme(program, output_dir):
         desktop.keys(title, "Return")
         desktop.wait_for_no_frame(title)
         expect(desktop.app.poll(), None, "the program after Enter on OK")
+
+
+def colours_in_window(desktop, title, path, decoration):
+    """Saves the active window as GNOME Shell shows it, and counts colours of areas of
+    its client area, given in logical pixels, in that picture. decoration is the
+    width and height in pixels that the window's frame adds to its client area; the
+    frame is as wide on the left as on the right, and below it as on either side."""
+    if not desktop.shell.screenshot(path, window=True):
+        raise Failure(f'GNOME Shell took no picture of "{title}"')
+    side = decoration[0] // 2
+    top = decoration[1] - side
+    scale = desktop.scale
+
+    def colours(area):
+        x, y, width, height = (value * scale for value in area)
+        crop = f"{width if width > scale else 1}x{height if height > scale else 1}+"
+        if width == scale:
+            x += scale - 1  # The last column of a one-pixel-wide area, at any scale.
+        if height == scale:
+            y += scale - 1
+        return int(desktop.run(["convert", path, "-crop", f"{crop}{x + side}+{y + top}", "+repage",
+                                "-format", "%k", "info:"]))
+    return colours
+
+
+def change_by_keys(desktop, title):
+    """Changes what can be changed on a window with the keys alone, from the focus it
+    takes when it is shown; returns the window's state afterwards. On GNOME, Enter
+    presses the option button and the check box that have the focus."""
+    first = CONTROLS[title][1 if title == "Form2" else 0][1]
+    wait_until(lambda: focused_name(desktop, title) == first, f'the focus on "{first}" of "{title}"')
+    if title == "foo":
+        desktop.keys(title, "Return")
+        return "Insane clear, Sane set"
+    if title == "Check this out":
+        desktop.keys(title, "Return", "Tab", "space")
+        return "Beer set, Crisps set"
+    desktop.activate(title)
+    desktop.type("Sir Robin")
+    desktop.press("Tab")
+    desktop.type("the Holy Grail!")
+    return 'What is your name? "Sir Robin", What is your quest? "the Holy Grail!"'
+
+
+def gnome_wayland(program, output_dir, scale=1):
+    """GNOME Shell on Wayland, where the program runs natively, with no X server, and
+    takes Qt's GTK platform theme, driven by keys alone: each command shows its
+    window, which the shell gives the focus; client areas and the controls' places
+    hold at the monitor's scale and every caption shows whole; Enter presses the
+    option button and the check box that have the focus; a window closed with Alt+F4
+    keeps its state and Enter on its push button hides it; Alt+F4 on Form1 ends the
+    run with status 0. The program is one application on the accessibility bus,
+    makes no file and writes nothing to standard error."""
+    needed = ["/usr/bin/gnome-shell",
+              "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so",
+              "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"]
+    missing = [path for path in needed if not os.path.exists(path)]
+    if missing:
+        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
+    with Desktop(program, display="gnome", scale=scale).start() as desktop:
+        desktop.activate("Form1")
+        registry = pyatspi.Registry.getDesktop(0)
+        names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
+        expect(names.count("controls-demo"), 1, "applications called controls-demo on the bus")
+        bar = desktop.frame("Form1").getChildAtIndex(1)
+        expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
+               ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
+
+        # What the frame adds to each window's client area, in pixels: the same for
+        # every window, so that all client areas are as large on the screen.
+        decorations = {}
+        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
+            if title != "Form1":
+                by_keys(desktop, title)
+                desktop.wait_for_frame(title)
+                desktop.activate(title)
+            shown = desktop.shell.windows()
+            expect(sorted(name for name, window in shown.items() if window["has-focus"]), [title],
+                   f'the window that has the focus once "{title}" is shown')
+            _, _, width, height = extents(desktop.frame(title))
+            client = (width, height)
+            if title == "Form1":
+                client = (width, height - extents(bar)[3])
+            else:
+                expect_places(desktop, title)
+            expect(client, (312, 216), f'the client area of "{title}" in logical pixels')
+            decorations[title] = (shown[title]["width"] - width * scale, shown[title]["height"] - height * scale)
+            if title == "Form1":
+                continue
+            picture = os.path.join(output_dir, f"gnome-wayland-{scale}-{title.replace(' ', '-')}.png")
+            colours = colours_in_window(desktop, title, picture, decorations[title])
+            expect(cut_captions(title, colours), [], f'captions cut on "{title}"')
+        expect(len(set(decorations.values())), 1, f"one size of frame for every window: {decorations}")
+
+        for title, _, _ in COMMANDS:
+            desktop.activate(title)
+            changed = change_by_keys(desktop, title)
+            wait_until(lambda: desktop.state(title) == changed, f'the changes on "{title}"')
+            desktop.close_frame(title)
+            desktop.wait_for_no_frame(title)
+            expect(desktop.app.poll(), None, f'the program after Alt+F4 on "{title}"')
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+            desktop.activate(title)
+            expect(desktop.state(title), changed, f'"{title}" after Alt+F4 and the command')
+            while focused_name(desktop, title) != PUSH_BUTTON[title]:
+                desktop.keys(title, "Tab")
+            desktop.keys(title, "Return")
+            desktop.wait_for_no_frame(title)
+
+        desktop.close_frame("Form1")
+        try:
+            status = desktop.app.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program still runs 10 s after Alt+F4 on Form1")
+        expect(status, 0, "the exit status after Alt+F4 on Form1")
+        expect([name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
+                if name == f"at-spi2-socket-{desktop.app.pid}"], [], "the program's accessibility socket")
+        with open(desktop.stderr_path) as stderr:
+            expect(stderr.read(), "", "what the program wrote to standard error")
 
 
 # Words that Orca's versions say differently: that a menu item cannot be chosen, and
@@ -662,6 +792,8 @@ if __name__ == "__main__":
         "keys": keys,
         "global_menu": global_menu,
         "gnome_theme": gnome_theme,
+        "gnome_wayland": gnome_wayland,
+        "gnome_wayland_scaled": lambda program, output: gnome_wayland(program, output, scale=2),
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)

@@ -1,0 +1,170 @@
+"""GNOME Shell as the desktop of a test: headless, on Wayland, with no X server. It
+runs on the test's own session bus and on a system bus of its own; keys are pressed
+through the shell's remote-desktop interface, as a physical keyboard presses them,
+and screenshots are taken by the shell itself. The shell runs in its unsafe mode,
+which lets the test, like the shell's own tools, read its windows, take pictures
+and activate a window as a click would."""
+
+import json
+import os
+import time
+
+from gi.repository import Gio, GLib
+
+# A system bus that lets its one user do anything: the shell asks it for services
+# (logins, accounts, networks) that a test's desktop has none of, and carries on.
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+# Evdev key codes of a US keyboard, by the names that xdotool gives the keys.
+KEY_CODES = {
+    "Escape": 1, "minus": 12, "equal": 13, "BackSpace": 14, "Tab": 15, "Return": 28,
+    "ctrl": 29, "semicolon": 39, "apostrophe": 40, "shift": 42, "comma": 51, "period": 52,
+    "slash": 53, "alt": 56, "space": 57, "F4": 62, "KP_Enter": 96, "super": 125,
+}
+KEY_CODES.update({letter: code for code, letter in enumerate("1234567890", start=2)})
+for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
+    KEY_CODES.update({letter: code for code, letter in enumerate(row, start=first)})
+
+# The keys that type a character on a US keyboard, beyond its letters and digits.
+TYPED = {" ": "space", "-": "minus", "=": "equal", ",": "comma", ".": "period", "/": "slash",
+         ";": "semicolon", "'": "apostrophe", "!": "shift+1", "?": "shift+slash", "_": "shift+minus"}
+
+SHELL = "org.gnome.Shell"
+REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
+
+
+def key_codes(chord):
+    """The key codes of a chord written as xdotool writes it ("alt+c", "shift+Tab")."""
+    codes = []
+    for name in chord.split("+"):
+        if len(name) == 1 and name.isupper():
+            codes += [KEY_CODES["shift"], KEY_CODES[name.lower()]]
+        elif name in KEY_CODES:
+            codes.append(KEY_CODES[name])
+        else:
+            raise KeyError(f'no key code for "{name}" in "{chord}"')
+    return codes
+
+
+def chords_typing(text):
+    """The chords that type a text on a US keyboard."""
+    return [TYPED.get(character, character) for character in text]
+
+
+class Shell:
+    """A running GNOME Shell's keyboard and screenshots, seen from the test."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        self.session = None
+
+    def _call(self, name, path, interface, method, arguments=None, reply=None):
+        return self.bus.call_sync(name, path, interface, method, arguments,
+                                  GLib.VariantType(reply) if reply else None,
+                                  Gio.DBusCallFlags.NONE, 10000, None)
+
+    def ready(self):
+        """Whether the shell has started: it owns its names and has left its start-up
+        animation."""
+        try:
+            self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                       "org.freedesktop.DBus.Peer", "Ping")
+            self._call(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Peer", "Ping")
+        except GLib.Error:
+            return False
+        return True
+
+    def plug_in_keyboard(self):
+        """Starts a remote-desktop session, which gives the seat a keyboard, for the
+        whole run: a program started without one would take the keyboard that comes
+        later as a new device and see its windows' focus only from then on."""
+        self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                                  REMOTE_DESKTOP, "CreateSession", reply="(o)").unpack()[0]
+        self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", "Start")
+        # The first keys of a new session can be lost while the seat takes it in.
+        self.press("shift")
+        time.sleep(1)
+
+    def _key(self, code, pressed):
+        self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session",
+                   "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+
+    def press(self, *chords, delay=0.06):
+        """Presses each chord in turn: its keys down in order, then up in reverse."""
+        for chord in chords:
+            codes = key_codes(chord)
+            for code in codes:
+                self._key(code, True)
+            for code in reversed(codes):
+                self._key(code, False)
+            time.sleep(delay)
+
+    def activate(self, title):
+        """Makes the window with this title active, as a click on it does."""
+        script = ("global.get_window_actors().map(actor => actor.meta_window)"
+                  f".find(window => window.title === {json.dumps(title)})"
+                  ".activate(global.get_current_time())")
+        done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
+                                  "(bs)").unpack()
+        if not done:
+            raise RuntimeError(f'GNOME Shell could not activate "{title}": {result}')
+
+    def set_scale(self, scale):
+        """Sets the monitor's scale, as the display settings do; true if the monitor's
+        current mode offers it."""
+        serial, monitors, _, _ = self._call(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig",
+                                            DISPLAY_CONFIG, "GetCurrentState").unpack()
+        (connector, *_), modes, _ = monitors[0]
+        mode = next(mode for mode in modes if mode[6].get("is-current"))
+        if not any(abs(offered - scale) < 0.01 for offered in mode[5]):
+            return False
+        offered = min(mode[5], key=lambda offered: abs(offered - scale))
+        logical = [(0, 0, offered, 0, True, [(connector, mode[0], {})])]
+        self._call(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
+                   "ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+                                                       (serial, 1, logical, {})))
+        return True
+
+    def windows(self):
+        """The shell's windows by title: whether each has the focus, and its size."""
+        windows = self._call(SHELL + ".Introspect", "/org/gnome/Shell/Introspect", SHELL + ".Introspect",
+                             "GetWindows", reply="(a{ta{sv}})").unpack()[0]
+        return {window.get("title"): window for window in windows.values()}
+
+    def leave_overview(self):
+        """The shell starts in its overview, where keys go to its search; a person
+        leaves it with Escape, as the test does."""
+        def overview():
+            return self._call(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", (SHELL, "OverviewActive")), "(v)").unpack()[0]
+        for _ in range(20):
+            if not overview():
+                return True
+            self.press("Escape")
+            time.sleep(0.5)
+        return False
+
+    def screenshot(self, path, window=False):
+        """Saves the screen, or the window that has the focus without the shell's
+        shadow, as a PNG."""
+        if window:
+            method, arguments = "ScreenshotWindow", GLib.Variant("(bbbs)", (True, False, False, path))
+        else:
+            method, arguments = "Screenshot", GLib.Variant("(bbs)", (False, False, path))
+        done, written = self._call(SHELL + ".Screenshot", "/org/gnome/Shell/Screenshot",
+                                   SHELL + ".Screenshot", method, arguments, "(bs)").unpack()
+        return done and os.path.exists(written)
