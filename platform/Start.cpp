@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,26 @@ void loadFontConfiguration() {
     }
 }
 
+// Where the program's messages go once the display is open: Qt's own handler, which
+// writes them to standard error or the journal.
+QtMessageHandler standardHandler = nullptr;
+
+// Qt's Wayland text input (Qt 6.8) warns each time the compositor says that the
+// keyboard has left a surface that is already gone, a closed menu or a hidden window.
+// That is how Wayland reports it, and Qt handles it as it should: nothing is wrong,
+// and a line on standard error at each menu in ordinary use would bury any that
+// matters. Only that message is dropped.
+bool isWaylandFocusNoise(const QMessageLogContext& context, const QString& message) {
+    return context.category != nullptr &&
+           std::strcmp(context.category, "qt.qpa.wayland.textinput") == 0 &&
+           message.contains(QLatin1String("Got leave event for surface 0x0"));
+}
+
+void passMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!isWaylandFocusNoise(context, message))
+        standardHandler(type, context, message);
+}
+
 } // namespace
 
 void startProgram(const ProgramDescription& program) {
@@ -74,9 +95,9 @@ void startProgram(const ProgramDescription& program) {
         // there, so GTK is told to keep its own out, as it reads before it starts.
         qputenv("NO_AT_BRIDGE", "1");
         loadFontConfiguration();
-        const QtMessageHandler standardHandler = qInstallMessageHandler(holdMessage);
+        standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);
-        qInstallMessageHandler(standardHandler);
+        qInstallMessageHandler(passMessage);
         for (const auto& [type, message] : heldMessages)
             standardHandler(type, QMessageLogContext(), QString::fromStdString(message));
         heldMessages.clear();

@@ -7,6 +7,7 @@ it started, by its own id."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -16,6 +17,7 @@ import time
 import pyatspi
 
 import gnome
+import kde
 
 TIMEOUT = 10.0
 
@@ -48,8 +50,9 @@ GLib.MainLoop().run()
 class Desktop:
     def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
                  scale=1):
-        """display: "x11" (Xvfb and openbox), "wayland" (weston) or "gnome" (GNOME
-        Shell on Wayland, with no X server, its monitor at the scale given)."""
+        """display: "x11" (Xvfb and openbox), "wayland" (weston), or "gnome" (GNOME
+        Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the scale
+        given."""
         self.program = program
         self.scale = scale
         self.services = services  # Names owned on the session bus before the program starts.
@@ -59,7 +62,7 @@ class Desktop:
         self.processes = []  # Every process started, in order; each leads its own session.
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
         self.app = None
-        self.shell = None
+        self.shell = None  # GNOME Shell or KWin, as the test drives it.
 
     # Starting and stopping the desktop and the program.
 
@@ -111,6 +114,8 @@ class Desktop:
 
         if self.display == "gnome":
             self._start_gnome_shell()
+        elif self.display == "kde":
+            self._start_kwin()
         if self.display == "x11":
             log = open(os.path.join(self.dir, "openbox.log"), "w")
             self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
@@ -169,6 +174,37 @@ class Desktop:
         # What a GNOME session on Wayland gives its programs.
         self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
                          "XDG_CURRENT_DESKTOP": "GNOME"})
+
+    def _start_kwin(self):
+        socket = "wayland-kde"
+        # KWin lets a program take pictures if a desktop file of its executable says so,
+        # as a screenshot tool's does.
+        applications = os.path.join(self.dir, ".local", "share", "applications")
+        os.makedirs(applications)
+        # Plasma's settings, with its fonts, as its first start writes them.
+        os.makedirs(os.path.join(self.dir, ".config"), exist_ok=True)
+        with open(os.path.join(self.dir, ".config", "kdeglobals"), "w") as file:
+            file.write(kde.KDEGLOBALS)
+        with open(os.path.join(applications, "desktop-test.desktop"), "w") as file:
+            file.write(kde.DESKTOP_FILE.format(executable=os.path.realpath(sys.executable)))
+        # The installed binary carries a file capability that a container may refuse
+        # to grant; a copy runs without it.
+        kwin = os.path.join(self.dir, "kwin_wayland")
+        shutil.copy("/usr/bin/kwin_wayland", kwin)
+        version = self.run([kwin, "--version"]).split()[-1]
+        log = open(os.path.join(self.dir, "kwin.log"), "w")
+        self._spawn([kwin, "--virtual", "--socket", socket, "--width", str(1024 * self.scale),
+                     "--height", str(768 * self.scale), "--scale", str(self.scale), "--no-lockscreen"],
+                    env=dict(self.env, **kde.KWIN_ENVIRONMENT), stdout=log, stderr=subprocess.STDOUT)
+        self.shell = kde.KWin(self.dir)
+        wait_until(self.shell.ready, "KWin", timeout=60)
+        path = os.path.join(self.env["XDG_RUNTIME_DIR"], socket)
+        wait_until(lambda: os.path.exists(path), "KWin's socket")
+        self.shell.plug_in_keyboard(path)
+        # What a Plasma session on Wayland gives its programs.
+        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
+                         "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                         "KDE_SESSION_VERSION": version.split(".")[0]})
 
     def _start_wayland_compositor(self):
         socket = "wayland-test"
@@ -317,7 +353,7 @@ class Desktop:
         """Makes a window active, as a click on its frame does."""
         if self.is_active(title):
             return
-        if self.display == "gnome":
+        if self.shell:
             self.shell.activate(title)
         else:
             self.run(["xdotool", "windowactivate", "--sync", self.x_window(title)])
@@ -330,7 +366,7 @@ class Desktop:
     def press(self, *keys):
         """Presses keys, written as xdotool writes them ("alt+c"), on whatever window
         has the keyboard."""
-        if self.display == "gnome":
+        if self.shell:
             self.shell.press(*keys)
         else:
             self.run(["xdotool", "key", "--delay", "60"] + list(keys))
@@ -340,7 +376,7 @@ class Desktop:
         self.press(*keys)
 
     def type(self, text):
-        if self.display == "gnome":
+        if self.shell:
             self.shell.press(*gnome.chords_typing(text), delay=0.02)
         else:
             self.run(["xdotool", "type", "--delay", "20", text])
@@ -368,8 +404,9 @@ class Desktop:
 
     def close_frame(self, title):
         """Closes a window through the window manager, as its close box does (on
-        GNOME, with Alt+F4, the window manager's key for it, on the active window)."""
-        if self.display == "gnome":
+        GNOME and KDE, with Alt+F4, the window manager's key for it, on the active
+        window)."""
+        if self.shell:
             self.keys(title, "alt+F4")
         else:
             self.run(["wmctrl", "-c", title, "-F"])

@@ -7,6 +7,7 @@ and activate a window as a click would."""
 
 import json
 import os
+import struct
 import time
 
 from gi.repository import Gio, GLib
@@ -123,6 +124,9 @@ class Shell:
         if not done:
             raise RuntimeError(f'GNOME Shell could not activate "{title}": {result}')
 
+    def takes_pictures(self):
+        return True
+
     def set_scale(self, scale):
         """Sets the monitor's scale, as the display settings do; true if the monitor's
         current mode offers it."""
@@ -160,11 +164,15 @@ class Shell:
 
     def screenshot(self, path, window=False):
         """Saves the screen, or the window that has the focus without the shell's
-        shadow, as a PNG."""
+        shadow, as a PNG; returns its size in pixels, or None if none was taken."""
         if window:
             method, arguments = "ScreenshotWindow", GLib.Variant("(bbbs)", (True, False, False, path))
         else:
             method, arguments = "Screenshot", GLib.Variant("(bbs)", (False, False, path))
         done, written = self._call(SHELL + ".Screenshot", "/org/gnome/Shell/Screenshot",
                                    SHELL + ".Screenshot", method, arguments, "(bs)").unpack()
-        return done and os.path.exists(written)
+        if not done or not os.path.exists(written):
+            return None
+        with open(written, "rb") as picture:
+            header = picture.read(24)  # A PNG's size stands in its first chunk.
+        return struct.unpack(">II", header[16:24])

@@ -527,40 +527,52 @@ def gnome_theme(program, output_dir):
         expect(desktop.app.poll(), None, "the program after Enter on OK")
 
 
-def colours_in_window(desktop, title, path, decoration):
-    """Saves the active window as GNOME Shell shows it, and counts colours of areas of
-    its client area, given in logical pixels, in that picture. decoration is the
-    width and height in pixels that the window's frame adds to its client area; the
-    frame is as wide on the left as on the right, and below it as on either side."""
-    if not desktop.shell.screenshot(path, window=True):
-        raise Failure(f'GNOME Shell took no picture of "{title}"')
-    side = decoration[0] // 2
-    top = decoration[1] - side
+def picture_of_client(desktop, title, path, window):
+    """Saves the active window as the desktop shows it, and returns a function that
+    counts the colours of an area of its client area (x, y, width, height, in logical
+    pixels) in that picture, with the size of the client area in the picture if the
+    picture shows that. KWin leaves the frame out of the picture. GNOME Shell keeps
+    the frame that Qt draws, and Qt's shadow around it: window is the window's size on
+    GNOME Shell with its frame and without the shadow, which is as wide on every side;
+    the frame is as wide on the left as on the right, and below it as on either side."""
+    size = desktop.shell.screenshot(path, window=True)
+    if not size:
+        raise Failure(f'the desktop took no picture of "{title}"')
     scale = desktop.scale
+    left, top = 0, 0
+    if window:
+        _, _, width, height = (value * scale for value in extents(desktop.frame(title)))
+        shadow = ((size[0] - window[0]) // 2, (size[1] - window[1]) // 2)
+        side = (window[0] - width) // 2
+        left, top = shadow[0] + side, shadow[1] + window[1] - height - side
+        size = None
 
     def colours(area):
         x, y, width, height = (value * scale for value in area)
-        crop = f"{width if width > scale else 1}x{height if height > scale else 1}+"
+        # A one-pixel column or row is the last one at any scale.
         if width == scale:
-            x += scale - 1  # The last column of a one-pixel-wide area, at any scale.
+            x, width = x + scale - 1, 1
         if height == scale:
-            y += scale - 1
-        return int(desktop.run(["convert", path, "-crop", f"{crop}{x + side}+{y + top}", "+repage",
+            y, height = y + scale - 1, 1
+        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{x + left}+{y + top}", "+repage",
                                 "-format", "%k", "info:"]))
-    return colours
+    return size, colours
 
 
-def change_by_keys(desktop, title):
+def change_by_keys(desktop, title, select):
     """Changes what can be changed on a window with the keys alone, from the focus it
-    takes when it is shown; returns the window's state afterwards. On GNOME, Enter
-    presses the option button and the check box that have the focus."""
+    takes when it is shown; returns the window's state afterwards. select is the key
+    that selects an option button or toggles a check box on this desktop besides
+    Space; Enter elsewhere does nothing there."""
     first = CONTROLS[title][1 if title == "Form2" else 0][1]
     wait_until(lambda: focused_name(desktop, title) == first, f'the focus on "{first}" of "{title}"')
     if title == "foo":
-        desktop.keys(title, "Return")
+        desktop.keys(title, select)
         return "Insane clear, Sane set"
     if title == "Check this out":
-        desktop.keys(title, "Return", "Tab", "space")
+        # Where Enter is not the desktop's key, Beer stays set only if it did nothing.
+        keys = ["Return", "space"] if select == "space" else ["Return"]
+        desktop.keys(title, *keys, "Tab", "space")
         return "Beer set, Crisps set"
     desktop.activate(title)
     desktop.type("Sir Robin")
@@ -569,22 +581,30 @@ def change_by_keys(desktop, title):
     return 'What is your name? "Sir Robin", What is your quest? "the Holy Grail!"'
 
 
-def gnome_wayland(program, output_dir, scale=1):
-    """GNOME Shell on Wayland, where the program runs natively, with no X server, and
-    takes Qt's GTK platform theme, driven by keys alone: each command shows its
-    window, which the shell gives the focus; client areas and the controls' places
-    hold at the monitor's scale and every caption shows whole; Enter presses the
-    option button and the check box that have the focus; a window closed with Alt+F4
-    keeps its state and Enter on its push button hides it; Alt+F4 on Form1 ends the
-    run with status 0. The program is one application on the accessibility bus,
-    makes no file and writes nothing to standard error."""
-    needed = ["/usr/bin/gnome-shell",
-              "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so",
-              "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"]
+# What each Wayland desktop needs installed besides the program, and the key that
+# selects an option button or toggles a check box there besides Space.
+WAYLAND_DESKTOPS = {
+    "gnome": (["/usr/bin/gnome-shell",
+               "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"], "Return"),
+    "kde": (["/usr/bin/kwin_wayland"], "space"),
+}
+
+
+def native_wayland(program, output_dir, kind, scale=1):
+    """A desktop on Wayland (GNOME Shell or KWin), where the program runs natively,
+    with no X server, driven by keys alone: each command shows its window, which
+    becomes active; client areas are 312 x 216 logical pixels, at the screen's scale
+    in pixels, the controls stand at their places and every caption shows whole; the
+    desktop's key selects an option button and toggles a check box; a window closed
+    with Alt+F4 keeps its state and Enter on its push button hides it; Alt+F4 on
+    Form1 ends the run with status 0. The program is one application on the
+    accessibility bus, makes no file and writes nothing to standard error."""
+    needed, select = WAYLAND_DESKTOPS[kind]
+    needed = needed + ["/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]
     missing = [path for path in needed if not os.path.exists(path)]
     if missing:
         raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
-    with Desktop(program, display="gnome", scale=scale).start() as desktop:
+    with Desktop(program, display=kind, scale=scale).start() as desktop:
         desktop.activate("Form1")
         registry = pyatspi.Registry.getDesktop(0)
         names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
@@ -593,35 +613,42 @@ def gnome_wayland(program, output_dir, scale=1):
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
                ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
 
-        # What the frame adds to each window's client area, in pixels: the same for
-        # every window, so that all client areas are as large on the screen.
-        decorations = {}
+        frames = {}
         for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
             if title != "Form1":
                 by_keys(desktop, title)
                 desktop.wait_for_frame(title)
-                desktop.activate(title)
-            shown = desktop.shell.windows()
-            expect(sorted(name for name, window in shown.items() if window["has-focus"]), [title],
-                   f'the window that has the focus once "{title}" is shown')
+                wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
             _, _, width, height = extents(desktop.frame(title))
-            client = (width, height)
-            if title == "Form1":
-                client = (width, height - extents(bar)[3])
-            else:
+            menu = extents(bar)[3] if title == "Form1" else 0
+            expect((width, height - menu), (312, 216), f'the client area of "{title}" in logical pixels')
+            window = None
+            if kind == "gnome":
+                shown = desktop.shell.windows()
+                expect(sorted(name for name, window in shown.items() if window["has-focus"]), [title],
+                       f'the window that GNOME Shell gives the focus once "{title}" is shown')
+                window = (shown[title]["width"], shown[title]["height"])
+                # Qt draws the frame, the same for every window, so that every client
+                # area is as large on the screen as its window's size says.
+                frames[title] = (window[0] - width * scale, window[1] - height * scale)
+            if title != "Form1":
                 expect_places(desktop, title)
-            expect(client, (312, 216), f'the client area of "{title}" in logical pixels')
-            decorations[title] = (shown[title]["width"] - width * scale, shown[title]["height"] - height * scale)
-            if title == "Form1":
+            if not desktop.shell.takes_pictures():
                 continue
-            picture = os.path.join(output_dir, f"gnome-wayland-{scale}-{title.replace(' ', '-')}.png")
-            colours = colours_in_window(desktop, title, picture, decorations[title])
-            expect(cut_captions(title, colours), [], f'captions cut on "{title}"')
-        expect(len(set(decorations.values())), 1, f"one size of frame for every window: {decorations}")
+            picture = os.path.join(output_dir, f"{kind}-wayland-{scale}-{title.replace(' ', '-')}.png")
+            size, colours = picture_of_client(desktop, title, picture, window)
+            if size:
+                expect(size, (312 * scale, (216 + menu) * scale), f'"{title}" on the screen in pixels')
+            if title != "Form1":
+                expect(cut_captions(title, colours), [], f'captions cut on "{title}"')
+        if frames:
+            expect(len(set(frames.values())), 1, f"one size of frame for every window: {frames}")
+        if not desktop.shell.takes_pictures():
+            print(f"{kind} takes no pictures here: the captions were not looked at")
 
         for title, _, _ in COMMANDS:
             desktop.activate(title)
-            changed = change_by_keys(desktop, title)
+            changed = change_by_keys(desktop, title, select)
             wait_until(lambda: desktop.state(title) == changed, f'the changes on "{title}"')
             desktop.close_frame(title)
             desktop.wait_for_no_frame(title)
@@ -792,8 +819,10 @@ if __name__ == "__main__":
         "keys": keys,
         "global_menu": global_menu,
         "gnome_theme": gnome_theme,
-        "gnome_wayland": gnome_wayland,
-        "gnome_wayland_scaled": lambda program, output: gnome_wayland(program, output, scale=2),
+        "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
+        "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
+        "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
+        "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
     }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
