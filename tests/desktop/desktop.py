@@ -50,10 +50,12 @@ GLib.MainLoop().run()
 class Desktop:
     def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
                  scale=1):
-        """display: "x11" (Xvfb and openbox), "wayland" (weston), or "gnome" (GNOME
-        Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the scale
-        given."""
+        """display: "x11" (Xvfb and openbox); "gnome-x11" or "kde-x11" (Xvfb with
+        mutter or KWin, and the desktop's settings); "wayland" (weston); or "gnome"
+        (GNOME Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the
+        scale given."""
         self.program = program
+        self.x11 = display in ("x11", "gnome-x11", "kde-x11")
         self.scale = scale
         self.services = services  # Names owned on the session bus before the program starts.
         self.display = display
@@ -84,12 +86,14 @@ class Desktop:
             "LANG": "C.UTF-8",
         }
         self.stderr_path = os.path.join(self.dir, "program.stderr")
-        if self.display == "x11":
+        if self.x11:
             self._start_x_server()
         elif self.display == "wayland":
             self._start_wayland_compositor()
-        elif self.display == "gnome":
+        if self.display.startswith("gnome"):
             self._start_system_bus()
+        if self.display.startswith("kde"):
+            self._write_plasma_settings()
 
         bus = os.path.join(self.dir, "bus")
         self._spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
@@ -112,16 +116,15 @@ class Desktop:
                                                    "org.freedesktop.DBus.NameHasOwner", "string:" + name]),
                        f"{name} on the session bus")
 
+        if self.display.startswith("gnome"):
+            # Windows appear at once, as the tests' pictures need: GNOME fades them in.
+            self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
         if self.display == "gnome":
             self._start_gnome_shell()
         elif self.display == "kde":
             self._start_kwin()
-        if self.display == "x11":
-            log = open(os.path.join(self.dir, "openbox.log"), "w")
-            self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
-            wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                       check=False),
-                       "openbox")
+        if self.x11:
+            self._start_window_manager()
 
         if self.screen_reader:
             # Like a person who needs it, the screen reader runs before the program starts.
@@ -132,7 +135,7 @@ class Desktop:
                                stderr=open(self.stderr_path, "w"),
                                preexec_fn=allow_core_dumps)
         self.wait_for_frame("Form1")
-        if self.display == "x11":
+        if self.x11:
             # Under load the window manager can take a while to map a new window.
             self.x_window("Form1", timeout=30)
         return self
@@ -175,23 +178,43 @@ class Desktop:
         self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
                          "XDG_CURRENT_DESKTOP": "GNOME"})
 
-    def _start_kwin(self):
-        socket = "wayland-kde"
-        # KWin lets a program take pictures if a desktop file of its executable says so,
-        # as a screenshot tool's does.
-        applications = os.path.join(self.dir, ".local", "share", "applications")
-        os.makedirs(applications)
-        # Plasma's settings, with its fonts, as its first start writes them.
+    def _start_window_manager(self):
+        """Starts the X11 desktop's window manager, with what that desktop gives its
+        programs."""
+        name, command = {
+            "x11": ("openbox", ["openbox", "--sm-disable"]),
+            "gnome-x11": ("mutter", ["mutter", "--x11", "--replace", "--sm-disable"]),
+            "kde-x11": ("kwin_x11", ["kwin_x11", "--replace"]),
+        }[self.display]
+        log = open(os.path.join(self.dir, name + ".log"), "w")
+        self._spawn(command, stdout=log, stderr=subprocess.STDOUT)
+        wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                   check=False),
+                   name, timeout=30)
+        if self.display == "gnome-x11":
+            self.env.update({"XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": "GNOME"})
+        elif self.display == "kde-x11":
+            self.env.update(kde.session_environment(self.run(["kwin_x11", "--version"])))
+            self.env["XDG_SESSION_TYPE"] = "x11"
+
+    def _write_plasma_settings(self):
+        """Plasma's settings, with its fonts, as its first start writes them; and the
+        desktop file that lets the test's executable take pictures, as a screenshot
+        tool's does."""
         os.makedirs(os.path.join(self.dir, ".config"), exist_ok=True)
         with open(os.path.join(self.dir, ".config", "kdeglobals"), "w") as file:
             file.write(kde.KDEGLOBALS)
+        applications = os.path.join(self.dir, ".local", "share", "applications")
+        os.makedirs(applications)
         with open(os.path.join(applications, "desktop-test.desktop"), "w") as file:
             file.write(kde.DESKTOP_FILE.format(executable=os.path.realpath(sys.executable)))
+
+    def _start_kwin(self):
+        socket = "wayland-kde"
         # The installed binary carries a file capability that a container may refuse
         # to grant; a copy runs without it.
         kwin = os.path.join(self.dir, "kwin_wayland")
         shutil.copy("/usr/bin/kwin_wayland", kwin)
-        version = self.run([kwin, "--version"]).split()[-1]
         log = open(os.path.join(self.dir, "kwin.log"), "w")
         self._spawn([kwin, "--virtual", "--socket", socket, "--width", str(1024 * self.scale),
                      "--height", str(768 * self.scale), "--scale", str(self.scale), "--no-lockscreen"],
@@ -201,10 +224,8 @@ class Desktop:
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], socket)
         wait_until(lambda: os.path.exists(path), "KWin's socket")
         self.shell.plug_in_keyboard(path)
-        # What a Plasma session on Wayland gives its programs.
-        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
-                         "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
-                         "KDE_SESSION_VERSION": version.split(".")[0]})
+        self.env.update(kde.session_environment(self.run([kwin, "--version"])))
+        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland"})
 
     def _start_wayland_compositor(self):
         socket = "wayland-test"
@@ -436,7 +457,7 @@ class Desktop:
     def describe_screen(self):
         lines = [f"  {os.path.basename(p.args[0])}: {'running' if p.poll() is None else f'ended with {p.returncode}'}"
                  for p in self.processes]
-        if self.display == "x11":
+        if self.x11:
             for window in self.run(["xdotool", "search", "--name", "."], check=False).split():
                 info = self.run(["xwininfo", "-id", window], check=False)
                 state = re.search(r"Map State: (\w+)", info)

@@ -22,6 +22,13 @@ KWIN = "org.kde.KWin"
 # client.
 KWIN_ENVIRONMENT = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
 
+def session_environment(kwin_version):
+    """What a Plasma session gives its programs, by the version that KWin prints
+    ("kwin 5.27.5")."""
+    major = kwin_version.split()[-1].split(".")[0]
+    return {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": major}
+
+
 # Plasma's fonts: Noto Sans 10, and Hack 10 for fixed-width text.
 KDEGLOBALS = """[General]
 font=Noto Sans,10,-1,5,50,0,0,0,0,0

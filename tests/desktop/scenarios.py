@@ -482,49 +482,56 @@ def cut_captions(title, colours):
     return cut
 
 
+def wait_painted(desktop, title):
+    """Waits until a secondary window is painted on the X screen: its client area's
+    corners on the left, empty in every such window, show one and the same colour. A
+    compositing window manager (mutter, KWin) shows a new window a frame or two after
+    it is mapped and active."""
+    x, y, _, height = desktop.x_geometry(title)
+
+    def corner(top):
+        return desktop.run(["import", "-silent", "-window", "root", "-crop", f"4x4+{x + 2}+{top}", "+repage",
+                            "-format", "%k %[pixel:p{0,0}]", "info:"])
+
+    wait_until(lambda: corner(y + 2) == corner(y + height - 6) and corner(y + 2).startswith("1 "),
+               f'"{title}" to be painted')
+
+
 def colours_on_screen(desktop, title):
     """Counts colours of areas of a window's client area on the X screen."""
     x, y, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
     return lambda area: desktop.colours((x + area[0], y + area[1], area[2], area[3]))
 
 
-def gnome_theme(program, output_dir):
-    """On GNOME, where Qt takes its GTK platform theme and with it the desktop's font:
-    every caption shows whole; the program is one application on the accessibility bus
-    and makes no file; Enter on a check box or an option button presses it, as in every
-    program there, and on a push button presses it once."""
-    theme = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"
-    if not os.path.exists(theme):
-        raise Failure(f"{theme} is not installed (scripts/ensure-packages test installs it)")
-    with Desktop(program, environment={"XDG_CURRENT_DESKTOP": "GNOME"}).start() as desktop:
-        with open(f"/proc/{desktop.app.pid}/maps") as maps:
-            expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
-        registry = pyatspi.Registry.getDesktop(0)
-        names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
-        expect(names.count("controls-demo"), 1, "applications called controls-demo on the bus")
-        sockets = [name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
-                   if name.startswith("at-spi2-socket")]
-        expect(sockets, [], "accessibility sockets that the program made")
-
+def desktop_on_x11(program, output_dir, kind, display, environment=None):
+    """GNOME or KDE Plasma on X11, with the desktop's platform theme and fonts (or,
+    with display "x11", openbox told that the desktop is GNOME): every caption shows
+    whole and every client area is 312 x 216 pixels; the program is one application
+    on the accessibility bus and makes no file; the desktop's key selects an option
+    button and toggles a check box, as in every program there; a window closed by its
+    frame keeps its state; Enter on a push button presses it once; closing Form1 ends
+    the run with status 0, and nothing is written to standard error."""
+    needed, select = DESKTOPS[kind]
+    missing = [path for path in needed if not os.path.exists(path)]
+    if missing:
+        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
+    with Desktop(program, display=display, environment=environment).start() as desktop:
+        if kind == "gnome":
+            with open(f"/proc/{desktop.app.pid}/maps") as maps:
+                expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
+        expect_one_application(desktop)
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
+            wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
+            expect(desktop.x_geometry(title)[2:], (312, 216), f'the client area of "{title}" in X pixels')
+            expect_places(desktop, title)
+            wait_painted(desktop, title)
             expect(cut_captions(title, colours_on_screen(desktop, title)), [], f'captions cut on "{title}"')
-            desktop.screenshot(os.path.join(output_dir, f"gnome-{title.replace(' ', '-')}.png"),
+            desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
-
-        # Enter presses the check box and the option button that have the focus.
-        title = "Check this out"
-        desktop.keys(title, "Return")
-        wait_until(lambda: desktop.state(title) == "Beer set, Crisps clear", "Enter on Beer")
-        title = "foo"
-        desktop.keys(title, "Return")
-        wait_until(lambda: desktop.state(title) == "Insane clear, Sane set", "Enter on Sane")
-        desktop.keys(title, "Tab")
-        wait_until(lambda: focused_name(desktop, title) == "OK", "the focus on OK")
-        desktop.keys(title, "Return")
-        desktop.wait_for_no_frame(title)
-        expect(desktop.app.poll(), None, "the program after Enter on OK")
+        change_close_and_press(desktop, select)
+        close_form1(desktop)
 
 
 def picture_of_client(desktop, title, path, window):
@@ -581,13 +588,58 @@ def change_by_keys(desktop, title, select):
     return 'What is your name? "Sir Robin", What is your quest? "the Holy Grail!"'
 
 
-# What each Wayland desktop needs installed besides the program, and the key that
-# selects an option button or toggles a check box there besides Space.
-WAYLAND_DESKTOPS = {
-    "gnome": (["/usr/bin/gnome-shell",
+# What each desktop needs installed besides the program, and the key that selects an
+# option button or toggles a check box there besides Space.
+DESKTOPS = {
+    "gnome": (["/usr/bin/gnome-shell", "/usr/bin/mutter",
                "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"], "Return"),
-    "kde": (["/usr/bin/kwin_wayland"], "space"),
+    "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
 }
+
+
+def expect_one_application(desktop):
+    registry = pyatspi.Registry.getDesktop(0)
+    names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
+    expect(names.count("controls-demo"), 1, "applications called controls-demo on the bus")
+
+
+def change_close_and_press(desktop, select):
+    """On each window in turn: changes it by keys, closes it by its frame (Alt+F4 on a
+    desktop without xdotool), shows it again with the same state, and hides it with
+    Enter on its push button."""
+    for title, _, _ in COMMANDS:
+        by_keys(desktop, title)
+        desktop.wait_for_frame(title)
+        desktop.activate(title)
+        changed = change_by_keys(desktop, title, select)
+        wait_until(lambda: desktop.state(title) == changed, f'the changes on "{title}"')
+        desktop.close_frame(title)
+        desktop.wait_for_no_frame(title)
+        expect(desktop.app.poll(), None, f'the program after "{title}" was closed by its frame')
+        by_keys(desktop, title)
+        desktop.wait_for_frame(title)
+        desktop.activate(title)
+        expect(desktop.state(title), changed, f'"{title}" after a frame close and the command')
+        while focused_name(desktop, title) != PUSH_BUTTON[title]:
+            desktop.keys(title, "Tab")
+        desktop.keys(title, "Return")
+        desktop.wait_for_no_frame(title)
+        expect(desktop.app.poll(), None, f'the program after Enter on "{PUSH_BUTTON[title]}"')
+
+
+def close_form1(desktop):
+    """Closes Form1 by its frame: the run ends with status 0, having made no socket of
+    its own and written nothing to standard error."""
+    desktop.close_frame("Form1")
+    try:
+        status = desktop.app.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 10 s after Form1 was closed")
+    expect(status, 0, "the exit status after Form1 was closed")
+    expect([name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
+            if name == f"at-spi2-socket-{desktop.app.pid}"], [], "the program's accessibility socket")
+    with open(desktop.stderr_path) as stderr:
+        expect(stderr.read(), "", "what the program wrote to standard error")
 
 
 def native_wayland(program, output_dir, kind, scale=1):
@@ -599,16 +651,14 @@ def native_wayland(program, output_dir, kind, scale=1):
     with Alt+F4 keeps its state and Enter on its push button hides it; Alt+F4 on
     Form1 ends the run with status 0. The program is one application on the
     accessibility bus, makes no file and writes nothing to standard error."""
-    needed, select = WAYLAND_DESKTOPS[kind]
+    needed, select = DESKTOPS[kind]
     needed = needed + ["/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]
     missing = [path for path in needed if not os.path.exists(path)]
     if missing:
         raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
     with Desktop(program, display=kind, scale=scale).start() as desktop:
         desktop.activate("Form1")
-        registry = pyatspi.Registry.getDesktop(0)
-        names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
-        expect(names.count("controls-demo"), 1, "applications called controls-demo on the bus")
+        expect_one_application(desktop)
         bar = desktop.frame("Form1").getChildAtIndex(1)
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
                ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
@@ -646,32 +696,8 @@ def native_wayland(program, output_dir, kind, scale=1):
         if not desktop.shell.takes_pictures():
             print(f"{kind} takes no pictures here: the captions were not looked at")
 
-        for title, _, _ in COMMANDS:
-            desktop.activate(title)
-            changed = change_by_keys(desktop, title, select)
-            wait_until(lambda: desktop.state(title) == changed, f'the changes on "{title}"')
-            desktop.close_frame(title)
-            desktop.wait_for_no_frame(title)
-            expect(desktop.app.poll(), None, f'the program after Alt+F4 on "{title}"')
-            by_keys(desktop, title)
-            desktop.wait_for_frame(title)
-            desktop.activate(title)
-            expect(desktop.state(title), changed, f'"{title}" after Alt+F4 and the command')
-            while focused_name(desktop, title) != PUSH_BUTTON[title]:
-                desktop.keys(title, "Tab")
-            desktop.keys(title, "Return")
-            desktop.wait_for_no_frame(title)
-
-        desktop.close_frame("Form1")
-        try:
-            status = desktop.app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program still runs 10 s after Alt+F4 on Form1")
-        expect(status, 0, "the exit status after Alt+F4 on Form1")
-        expect([name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
-                if name == f"at-spi2-socket-{desktop.app.pid}"], [], "the program's accessibility socket")
-        with open(desktop.stderr_path) as stderr:
-            expect(stderr.read(), "", "what the program wrote to standard error")
+        change_close_and_press(desktop, select)
+        close_form1(desktop)
 
 
 # Words that Orca's versions say differently: that a menu item cannot be chosen, and
@@ -818,7 +844,10 @@ if __name__ == "__main__":
         "screen_reader": screen_reader,
         "keys": keys,
         "global_menu": global_menu,
-        "gnome_theme": gnome_theme,
+        "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11",
+                                                              {"XDG_CURRENT_DESKTOP": "GNOME"}),
+        "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
+        "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
         "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
         "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
         "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
