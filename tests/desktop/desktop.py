@@ -366,14 +366,15 @@ class Desktop:
     # Real input, through the X server, as a person gives it.
 
     def x_window(self, title, timeout=TIMEOUT):
-        return wait_until(lambda: self.run(["xdotool", "search", "--onlyvisible", "--name",
+        """The program's own X window with this title; not a frame that the window
+        manager draws around it under the same title (mutter 44 and later)."""
+        return wait_until(lambda: self.run(["xdotool", "search", "--all", "--onlyvisible",
+                                            "--pid", str(self.app.pid), "--name",
                                             f"^{re.escape(title)}$"], check=False).split(),
                           f'the X window "{title}" to be on the screen', timeout)[0]
 
     def activate(self, title):
         """Makes a window active, as a click on its frame does."""
-        if self.is_active(title):
-            return
         if self.shell:
             self.shell.activate(title)
         else:

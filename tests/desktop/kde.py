@@ -29,7 +29,8 @@ def session_environment(kwin_version):
     return {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": major}
 
 
-# Plasma's fonts: Noto Sans 10, and Hack 10 for fixed-width text.
+# Plasma's fonts: Noto Sans 10, and Hack 10 for fixed-width text. Windows appear at
+# once, with no animation, as the tests' pictures need.
 KDEGLOBALS = """[General]
 font=Noto Sans,10,-1,5,50,0,0,0,0,0
 menuFont=Noto Sans,10,-1,5,50,0,0,0,0,0
@@ -39,6 +40,9 @@ fixed=Hack,10,-1,5,50,0,0,0,0,0
 
 [WM]
 activeFont=Noto Sans,10,-1,5,50,0,0,0,0,0
+
+[KDE]
+AnimationDurationFactor=0
 """
 
 # The desktop file that lets the test's executable take pictures in KWin 5.
@@ -166,20 +170,19 @@ class KWin:
             time.sleep(delay)
 
     def _run_script(self, source):
-        """Runs a KWin script once and unloads it."""
+        """Runs a KWin script once. KWin runs it after the call returns, so it stays
+        loaded, under a name of its own, until KWin stops."""
         self.scripts += 1
         name = f"desktop-test-{self.scripts}"
         path = os.path.join(self.directory, name + ".js")
         with open(path, "w") as file:
             file.write(source)
-        self._call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", GLib.Variant("(s)", (name,)), "(b)")
         number = self._call("/Scripting", "org.kde.kwin.Scripting", "loadScript",
                             GLib.Variant("(ss)", (path, name)), "(i)").unpack()[0]
         if number < 0:
             raise RuntimeError(f"KWin did not load the script {path}")
         # Starts the scripts that are loaded and not yet running: this one.
         self._call("/Scripting", "org.kde.kwin.Scripting", "start")
-        self._call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", GLib.Variant("(s)", (name,)), "(b)")
 
     def activate(self, title):
         """Makes the window with this title active, as a click on it does."""

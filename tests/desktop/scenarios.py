@@ -144,7 +144,8 @@ def commands(program, output_dir):
         expect(sorted(desktop.frames()), sorted(["Form1", "foo", "Check this out", "Form2"]),
                "all four windows shown at once")
         for title in ["Form1", "foo", "Check this out", "Form2"]:
-            ids = desktop.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"]).split()
+            ids = desktop.run(["xdotool", "search", "--all", "--pid", str(desktop.app.pid),
+                               "--name", f"^{re.escape(title)}$"]).split()
             expect(len(ids), 1, f'X windows titled "{title}"')
             icon = desktop.run(["xprop", "-id", ids[0], "_NET_WM_ICON"])
             expect(re.findall(r"Icon \((\d+) x (\d+)\)", icon), [("16", "16"), ("32", "32")],
@@ -466,20 +467,41 @@ def paste_megabyte(program, output_dir):
         wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
 
 
-def cut_captions(title, colours):
-    """The captions of a window whose ink reaches the right or the bottom edge of the
-    box that the description gives them, as a person sees them on the screen.
-    colours(area) counts the colours of an area (x, y, width, height) of the window's
-    client area, in logical pixels."""
+def cut_captions(title, colours, names=None):
+    """The captions of a window (or those named) whose ink reaches the right or the
+    bottom edge of the box that the description gives them, as a person sees them on
+    the screen. colours(area) counts the colours of an area (x, y, width, height) of
+    the window's client area, in logical pixels."""
     cut = []
     for role, name, (left, top, width, height) in CONTROLS[title]:
-        if role not in ("label", "check box", "radio button"):
+        if role not in ("label", "check box", "radio button") or (names is not None and name not in names):
             continue
         right_column = (left + width - 1, top, 1, height)
         bottom_row = (left, top + height - 1, width, 1)
         if colours(right_column) > 1 or colours(bottom_row) > 1:
             cut.append(name)
     return cut
+
+
+def expect_captions_whole(desktop, title, look):
+    """No caption of a window is cut. look() returns a function that counts colours
+    in what the screen shows now (see cut_captions). A style may mark the focus with a
+    line at the bottom of the control that has it (KDE's Breeze does), so that
+    control is looked at again once the focus has moved on to the next."""
+    focused = focused_name(desktop, title)
+    others = [name for _, name, _ in CONTROLS[title] if name != focused]
+    expect(cut_captions(title, look(), others), [], f'captions cut on "{title}"')
+    if focused is None:
+        return
+    desktop.keys(title, "Tab")
+    wait_until(lambda: focused_name(desktop, title) != focused, f'the focus to leave "{focused}"')
+    # The control is painted again without the mark, at once as a whole.
+    try:
+        wait_until(lambda: not cut_captions(title, look(), [focused]), f'"{focused}" whole', timeout=3)
+    except Failure:
+        expect(cut_captions(title, look(), [focused]), [], f'captions cut on "{title}"')
+    desktop.keys(title, "shift+Tab")
+    wait_until(lambda: focused_name(desktop, title) == focused, f'the focus back on "{focused}"')
 
 
 def wait_painted(desktop, title):
@@ -527,7 +549,7 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None):
             expect(desktop.x_geometry(title)[2:], (312, 216), f'the client area of "{title}" in X pixels')
             expect_places(desktop, title)
             wait_painted(desktop, title)
-            expect(cut_captions(title, colours_on_screen(desktop, title)), [], f'captions cut on "{title}"')
+            expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title))
             desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
         change_close_and_press(desktop, select)
@@ -686,11 +708,12 @@ def native_wayland(program, output_dir, kind, scale=1):
             if not desktop.shell.takes_pictures():
                 continue
             picture = os.path.join(output_dir, f"{kind}-wayland-{scale}-{title.replace(' ', '-')}.png")
-            size, colours = picture_of_client(desktop, title, picture, window)
+            size, _ = picture_of_client(desktop, title, picture, window)
             if size:
                 expect(size, (312 * scale, (216 + menu) * scale), f'"{title}" on the screen in pixels')
             if title != "Form1":
-                expect(cut_captions(title, colours), [], f'captions cut on "{title}"')
+                expect_captions_whole(desktop, title,
+                                      lambda: picture_of_client(desktop, title, picture, window)[1])
         if frames:
             expect(len(set(frames.values())), 1, f"one size of frame for every window: {frames}")
         if not desktop.shell.takes_pictures():
