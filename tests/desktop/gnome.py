@@ -61,6 +61,21 @@ def key_codes(chord):
     return codes
 
 
+def press_chords(key, chords, delay):
+    """Presses each chord in turn with key(code, pressed): its keys down in order,
+    then up in reverse, a little apart as a person's fingers are (some compositors
+    take a key and a modifier that come at the same instant in either order)."""
+    for chord in chords:
+        codes = key_codes(chord)
+        for code in codes:
+            key(code, True)
+            time.sleep(0.02)
+        for code in reversed(codes):
+            key(code, False)
+            time.sleep(0.02)
+        time.sleep(delay)
+
+
 def chords_typing(text):
     """The chords that type a text on a US keyboard."""
     return [TYPED.get(character, character) for character in text]
@@ -105,14 +120,7 @@ class Shell:
                    "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
 
     def press(self, *chords, delay=0.06):
-        """Presses each chord in turn: its keys down in order, then up in reverse."""
-        for chord in chords:
-            codes = key_codes(chord)
-            for code in codes:
-                self._key(code, True)
-            for code in reversed(codes):
-                self._key(code, False)
-            time.sleep(delay)
+        press_chords(self._key, chords, delay)
 
     def activate(self, title):
         """Makes the window with this title active, as a click on it does."""

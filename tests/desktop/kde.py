@@ -14,7 +14,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from gnome import key_codes
+from gnome import press_chords
 
 KWIN = "org.kde.KWin"
 
@@ -161,13 +161,7 @@ class KWin:
         time.sleep(1)
 
     def press(self, *chords, delay=0.06):
-        for chord in chords:
-            codes = key_codes(chord)
-            for code in codes:
-                self.keyboard.key(code, True)
-            for code in reversed(codes):
-                self.keyboard.key(code, False)
-            time.sleep(delay)
+        press_chords(self.keyboard.key, chords, delay)
 
     def _run_script(self, source):
         """Runs a KWin script once. KWin runs it after the call returns, so it stays
