@@ -368,10 +368,15 @@ class Desktop:
     def x_window(self, title, timeout=TIMEOUT):
         """The program's own X window with this title; not a frame that the window
         manager draws around it under the same title (mutter 44 and later)."""
-        return wait_until(lambda: self.run(["xdotool", "search", "--all", "--onlyvisible",
-                                            "--pid", str(self.app.pid), "--name",
-                                            f"^{re.escape(title)}$"], check=False).split(),
+        return wait_until(lambda: self.x_windows(title, visible=True),
                           f'the X window "{title}" to be on the screen', timeout)[0]
+
+    def x_windows(self, title, visible=False):
+        """The program's own X windows with this title."""
+        found = self.run(["xdotool", "search"] + (["--onlyvisible"] if visible else []) +
+                         ["--name", f"^{re.escape(title)}$"], check=False).split()
+        return [window for window in found
+                if '"controls-demo"' in self.run(["xprop", "-id", window, "WM_CLASS"], check=False)]
 
     def activate(self, title):
         """Makes a window active, as a click on its frame does."""

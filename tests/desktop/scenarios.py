@@ -144,8 +144,7 @@ def commands(program, output_dir):
         expect(sorted(desktop.frames()), sorted(["Form1", "foo", "Check this out", "Form2"]),
                "all four windows shown at once")
         for title in ["Form1", "foo", "Check this out", "Form2"]:
-            ids = desktop.run(["xdotool", "search", "--all", "--pid", str(desktop.app.pid),
-                               "--name", f"^{re.escape(title)}$"]).split()
+            ids = desktop.x_windows(title)
             expect(len(ids), 1, f'X windows titled "{title}"')
             icon = desktop.run(["xprop", "-id", ids[0], "_NET_WM_ICON"])
             expect(re.findall(r"Icon \((\d+) x (\d+)\)", icon), [("16", "16"), ("32", "32")],
