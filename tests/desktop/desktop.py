@@ -192,6 +192,11 @@ class Desktop:
                                                    check=False),
                    name, timeout=30)
         if self.display == "gnome-x11":
+            # GNOME's settings reach X11 programs through its XSETTINGS daemon: the
+            # fonts, and the text scaling factor as Xft.dpi.
+            self._spawn(["/usr/libexec/gsd-xsettings"], stdout=log, stderr=subprocess.STDOUT)
+            wait_until(lambda: "Xft.dpi" in self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False),
+                       "GNOME's XSETTINGS daemon")
             self.env.update({"XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": "GNOME"})
         elif self.display == "kde-x11":
             self.env.update(kde.session_environment(self.run(["kwin_x11", "--version"])))

@@ -520,7 +520,7 @@ def wait_painted(desktop, title):
 
 def colours_on_screen(desktop, title):
     """Counts colours of areas of a window's client area on the X screen."""
-    x, y, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    x, y, _, _ = desktop.x_geometry(title)
     return lambda area: desktop.colours((x + area[0], y + area[1], area[2], area[3]))
 
 
