@@ -349,12 +349,7 @@ def closing_form1(program, output_dir):
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
-        desktop.close_frame("Form1")
-        try:
-            status = desktop.app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program still runs 10 s after Form1 was closed")
-        expect(status, 0, "the exit status after Form1 was closed")
+        close_form1(desktop)
 
 
 SYSCALLS = ("open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,"
