@@ -94,8 +94,8 @@ class Shell:
                                   Gio.DBusCallFlags.NONE, 10000, None)
 
     def ready(self):
-        """Whether the shell has started: it owns its names and has left its start-up
-        animation."""
+        """Whether the shell has started: it answers on its remote desktop's name and on
+        its own."""
         try:
             self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
                        "org.freedesktop.DBus.Peer", "Ping")
@@ -133,6 +133,7 @@ class Shell:
             raise RuntimeError(f'GNOME Shell could not activate "{title}": {result}')
 
     def takes_pictures(self):
+        """The shell always offers pictures, on a GPU or not."""
         return True
 
     def set_scale(self, scale):

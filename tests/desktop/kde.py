@@ -22,6 +22,7 @@ KWIN = "org.kde.KWin"
 # client.
 KWIN_ENVIRONMENT = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
 
+
 def session_environment(kwin_version):
     """What a Plasma session gives its programs, by the version that KWin prints
     ("kwin 5.27.5")."""
@@ -124,9 +125,6 @@ class FakeKeyboard:
     def key(self, code, pressed):
         self._send(self.fake_input, FAKE_INPUT_KEYBOARD_KEY, struct.pack("<II", code, int(pressed)))
         self._round_trip()
-
-    def close(self):
-        self.socket.close()
 
 
 class KWin:
