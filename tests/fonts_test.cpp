@@ -19,6 +19,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cmath>
+#include <memory>
+
 using namespace controls;
 
 namespace {
@@ -45,13 +48,16 @@ void setTextOf(QWidget* widget, const QString& text) {
         qFatal("no text to set on %s", qPrintable(widget->objectName()));
 }
 
-// The ink that a widget's text adds to it: the widget drawn with its text against the
-// widget drawn without.
+// The ink that a widget's text adds to its window, in the window's device pixels: the
+// window drawn with the text against the window drawn without. The widget is drawn
+// where it stands in its window, so that at a device-pixel ratio other than 1 its
+// edges fall inside pixels as they do on the screen.
 QRect inkOfText(QWidget* widget, const QString& text) {
+    QWidget* window = widget->parentWidget();
     setTextOf(widget, text);
-    const QImage with = widget->grab().toImage();
+    const QImage with = window->grab().toImage();
     setTextOf(widget, QString());
-    const QImage without = widget->grab().toImage();
+    const QImage without = window->grab().toImage();
     QRect ink;
     for (int y = 0; y < with.height(); ++y)
         for (int x = 0; x < with.width(); ++x)
@@ -60,40 +66,50 @@ QRect inkOfText(QWidget* widget, const QString& text) {
     return ink;
 }
 
-// A widget of the same kind and font as this one, with room to spare around its text
-// (a text box as wide as the original, where the typed line fits anyway).
-std::unique_ptr<QWidget> roomyTwin(const QWidget* widget) {
-    std::unique_ptr<QWidget> twin;
+// A widget of the same kind and font as this one, at the same place in a window of its
+// own, with room to spare around its text (a text box as wide as the original, where
+// the typed line fits anyway). The window owns the twin.
+std::unique_ptr<QWidget> roomyTwin(const QWidget* widget, QWidget*& twin) {
+    auto window = std::make_unique<QWidget>();
     if (qobject_cast<const QLabel*>(widget))
-        twin = std::make_unique<QLabel>();
+        twin = new QLabel(window.get());
     else if (qobject_cast<const QCheckBox*>(widget))
-        twin = std::make_unique<QCheckBox>();
+        twin = new QCheckBox(window.get());
     else if (qobject_cast<const QRadioButton*>(widget))
-        twin = std::make_unique<QRadioButton>();
+        twin = new QRadioButton(window.get());
     else if (qobject_cast<const QPushButton*>(widget))
-        twin = std::make_unique<QPushButton>();
+        twin = new QPushButton(window.get());
     else if (qobject_cast<const QLineEdit*>(widget))
-        twin = std::make_unique<QLineEdit>();
+        twin = new QLineEdit(window.get());
     else
         qFatal("no twin for %s", qPrintable(widget->objectName()));
     twin->setFont(widget->font());
     const bool box = qobject_cast<const QLineEdit*>(widget);
-    twin->resize(widget->width() + (box ? 0 : 400), widget->height() + 100);
-    return twin;
+    twin->setGeometry(
+        QRect(widget->pos(), QSize(widget->width() + (box ? 0 : 400), widget->height() + 100)));
+    window->resize(twin->geometry().right() + 1, twin->geometry().bottom() + 1);
+    return window;
 }
 
-// What of a control's text does not show, or nothing. Ink that reaches the box's right
-// or bottom edge counts as cut, as a person sees it.
+// What of a control's text does not show, or nothing. Ink that reaches the last device
+// pixels wholly inside the control's box, on the right or at the bottom, counts as cut,
+// as a person sees it.
 QString cutText(QWidget* control) {
     const QString text = textOf(control);
     const QRect ink = inkOfText(control, text);
     setTextOf(control, qobject_cast<QLineEdit*>(control) ? QString() : text);
     const QSize shown = ink.size();
-    const QSize whole = inkOfText(roomyTwin(control).get(), text).size();
-    if (shown == whole && ink.right() < control->width() - 1 &&
-        ink.bottom() < control->height() - 1)
+    QWidget* twin = nullptr;
+    const auto twinWindow = roomyTwin(control, twin);
+    const QSize whole = inkOfText(twin, text).size();
+    const qreal ratio = control->devicePixelRatioF();
+    const QRect box = control->geometry();
+    const int lastColumn = int(std::floor((box.right() + 1) * ratio)) - 1;
+    const int lastRow = int(std::floor((box.bottom() + 1) * ratio)) - 1;
+    if (shown == whole && ink.right() < lastColumn && ink.bottom() < lastRow)
         return {};
-    return QString("%1 \"%2\" shows %3 x %4 px of ink of %5 x %6 in %7 x %8 px at %9 %10 pt")
+    return QString("%1 \"%2\" shows %3 x %4 px of ink of %5 x %6 in %7 x %8 px at %9 %10 pt, "
+                   "%11 device px a px")
         .arg(control->objectName(), text)
         .arg(shown.width())
         .arg(shown.height())
@@ -102,7 +118,8 @@ QString cutText(QWidget* control) {
         .arg(control->width())
         .arg(control->height())
         .arg(control->font().family())
-        .arg(control->font().pointSizeF());
+        .arg(control->font().pointSizeF())
+        .arg(ratio);
 }
 
 } // namespace
