@@ -49,14 +49,15 @@ GLib.MainLoop().run()
 
 class Desktop:
     def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
-                 scale=1):
+                 scale=1, text_scale=1):
         """display: "x11" (Xvfb and openbox); "gnome-x11" or "kde-x11" (Xvfb with
         mutter or KWin, and the desktop's settings); "wayland" (weston); or "gnome"
         (GNOME Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the
-        scale given."""
+        scale given. text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
         self.program = program
         self.x11 = display in ("x11", "gnome-x11", "kde-x11")
         self.scale = scale
+        self.text_scale = text_scale
         self.services = services  # Names owned on the session bus before the program starts.
         self.display = display
         self.extra_environment = environment or {}
@@ -119,6 +120,8 @@ class Desktop:
         if self.display.startswith("gnome"):
             # Windows appear at once, as the tests' pictures need: GNOME fades them in.
             self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
+            self.run(["gsettings", "set", "org.gnome.desktop.interface", "text-scaling-factor",
+                      str(self.text_scale)])
         if self.display == "gnome":
             self._start_gnome_shell()
         elif self.display == "kde":

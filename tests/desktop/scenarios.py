@@ -2,6 +2,7 @@
 """The program on a real X server with a window manager, driven only from outside,
 as a person drives it. Usage: scenarios.py SCENARIO PROGRAM OUTPUT_DIR"""
 
+import math
 import os
 import shutil
 import re
@@ -513,25 +514,37 @@ def wait_painted(desktop, title):
                f'"{title}" to be painted')
 
 
-def colours_on_screen(desktop, title):
-    """Counts colours of areas of a window's client area on the X screen."""
+def colours_on_screen(desktop, title, scale=1):
+    """Counts colours of areas of a window's client area on the X screen, where a
+    logical pixel is scale X pixels: the X pixels wholly inside the area, and of a
+    column or row one logical pixel wide, the last of them."""
     x, y, _, _ = desktop.x_geometry(title)
-    return lambda area: desktop.colours((x + area[0], y + area[1], area[2], area[3]))
+
+    def colours(area):
+        left, top, width, height = area
+        x0, x1 = math.ceil(left * scale), math.floor((left + width) * scale)
+        y0, y1 = math.ceil(top * scale), math.floor((top + height) * scale)
+        if width == 1:
+            x0 = x1 - 1
+        if height == 1:
+            y0 = y1 - 1
+        return desktop.colours((x + x0, y + y0, x1 - x0, y1 - y0))
+    return colours
 
 
-def desktop_on_x11(program, output_dir, kind, display, environment=None):
+def desktop_on_x11(program, output_dir, kind, display, environment=None, text_scale=1):
     """GNOME or KDE Plasma on X11, with the desktop's platform theme and fonts (or,
     with display "x11", openbox told that the desktop is GNOME): every caption shows
-    whole and every client area is 312 x 216 pixels; the program is one application
+    whole and every client area is 312 x 216 pixels, or with GNOME's text scaling
+    factor text_scale, that many times as large on the screen; the program is one application
     on the accessibility bus and makes no file; the desktop's key selects an option
     button and toggles a check box, as in every program there; a window closed by its
     frame keeps its state; Enter on a push button presses it once; closing Form1 ends
     the run with status 0, and nothing is written to standard error."""
     needed, select = DESKTOPS[kind]
-    missing = [path for path in needed if not os.path.exists(path)]
-    if missing:
-        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
-    with Desktop(program, display=display, environment=environment).start() as desktop:
+    expect_installed(needed)
+    size = (round(312 * text_scale), round(216 * text_scale))
+    with Desktop(program, display=display, environment=environment, text_scale=text_scale).start() as desktop:
         if kind == "gnome":
             with open(f"/proc/{desktop.app.pid}/maps") as maps:
                 expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
@@ -540,10 +553,10 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None):
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
             wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
-            expect(desktop.x_geometry(title)[2:], (312, 216), f'the client area of "{title}" in X pixels')
+            expect(desktop.x_geometry(title)[2:], size, f'the client area of "{title}" in X pixels')
             expect_places(desktop, title)
             wait_painted(desktop, title)
-            expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title))
+            expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, text_scale))
             desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
         change_close_and_press(desktop, select)
@@ -611,6 +624,14 @@ DESKTOPS = {
                "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"], "Return"),
     "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
 }
+QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
+
+
+def expect_installed(paths):
+    """Fails, naming each file that is missing, unless all of them are installed."""
+    missing = [path for path in paths if not os.path.exists(path)]
+    if missing:
+        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
 
 
 def expect_one_application(desktop):
@@ -668,10 +689,7 @@ def native_wayland(program, output_dir, kind, scale=1):
     Form1 ends the run with status 0. The program is one application on the
     accessibility bus, makes no file and writes nothing to standard error."""
     needed, select = DESKTOPS[kind]
-    needed = needed + ["/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]
-    missing = [path for path in needed if not os.path.exists(path)]
-    if missing:
-        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
+    expect_installed(needed + [QT_WAYLAND_PLUGIN])
     with Desktop(program, display=kind, scale=scale).start() as desktop:
         desktop.activate("Form1")
         expect_one_application(desktop)
@@ -816,9 +834,7 @@ def act(node, *names):
 
 
 def wayland(program, output_dir):
-    missing = [needed for needed in ["/usr/bin/weston",
-                                     "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"]
-               if not os.path.exists(needed)]
+    missing = [needed for needed in ["/usr/bin/weston", QT_WAYLAND_PLUGIN] if not os.path.exists(needed)]
     if missing:
         print(f"skipped: {', '.join(missing)} not installed")
         return "skipped"
@@ -864,6 +880,8 @@ if __name__ == "__main__":
         "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11",
                                                               {"XDG_CURRENT_DESKTOP": "GNOME"}),
         "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
+        "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
+                                                                       text_scale=1.25),
         "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
         "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
         "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
