@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The installed tree: every file in its place, the desktop entry and the AppStream
-# metadata valid, the icons the sizes and colours they claim, one version throughout.
+# metadata valid, the icons the sizes and colours they claim, one version throughout:
+# the project's version (major.minor.patch.tweak) and its product version (major.minor).
 set -euo pipefail
 build=$1
 source=$2
-version=1.0.0.0
+version=$3
+product_version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -43,7 +45,6 @@ grep -q "<release version=\"$version\"" "$work/prefix/share/metainfo/org.example
     fail "the AppStream release is not $version"
 # Both versions, the file version and the product version, show where a user or a
 # packager looks: the program's own strings, the manual page and the AppStream release.
-product_version=1.00
 for shown in "$version" "$product_version"; do
     strings "$work/prefix/bin/controls-demo" | grep -x "$shown" >/dev/null || fail "the program does not carry $shown"
     zcat "$work/prefix/share/man/man1/controls-demo.1.gz" | grep -F "$shown" >/dev/null ||

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package: version 1.0.0.0, dependencies computed from the program's
+# The Debian package: the project's version, dependencies computed from the program's
 # libraries plus those it loads at run time, Qt's Wayland plugin recommended, the
 # installed tree, and no lintian error or warning.
 set -euo pipefail
 build=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -11,9 +12,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null)
 package=$(ls "$work"/controls-demo_*.deb)
-[[ $(basename "$package") == controls-demo_1.0.0.0_amd64.deb ]] || fail "package file $(basename "$package")"
+[[ $(basename "$package") == "controls-demo_${version}_amd64.deb" ]] || fail "package file $(basename "$package")"
 [[ $(dpkg-deb -f "$package" Package) == controls-demo ]] || fail "package name"
-[[ $(dpkg-deb -f "$package" Version) == 1.0.0.0 ]] || fail "version $(dpkg-deb -f "$package" Version)"
+[[ $(dpkg-deb -f "$package" Version) == "$version" ]] || fail "version $(dpkg-deb -f "$package" Version)"
 depends=$(dpkg-deb -f "$package" Depends)
 # Each library that the program links comes from a package that Depends names with a
 # lowest version; the packages are found by the files that provide the libraries, as

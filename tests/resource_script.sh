@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The resource script of a Windows build, compiled with MinGW-w64's windres and read
-# back: an icon group of three images and a version block with the project's version.
+# back: an icon group of three images and a version block with the project's version
+# (major.minor.patch.tweak) and product version (major.minor).
 set -euo pipefail
 script=$1/generated/resources/controls-demo.rc
+version=$2
+product_version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -10,8 +13,12 @@ trap 'rm -rf "$work"' EXIT
 x86_64-w64-mingw32-windres --preprocessor=cpp --output-format=res \
     --input="$script" --output="$work/controls-demo.res"
 
-python3 - "$work/controls-demo.res" <<'PY'
+python3 - "$work/controls-demo.res" "$version" "$product_version" <<'PY'
 import struct, sys
+
+version, product_version = sys.argv[2], sys.argv[3]
+major, minor, patch, tweak = (int(part) for part in version.split("."))
+fixed_version = (major << 16 | minor, patch << 16 | tweak)
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 
@@ -93,13 +100,13 @@ if versions:
     check(key == "VS_VERSION_INFO", f"the version block is called {key}")
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed)
     check(signature == 0xFEEF04BD, "no fixed version information")
-    check((file_ms, file_ls) == (0x00010000, 0), f"fixed file version {file_ms:08x}{file_ls:08x}")
-    check((product_ms, product_ls) == (0x00010000, 0), f"fixed product version {product_ms:08x}{product_ls:08x}")
+    check((file_ms, file_ls) == fixed_version, f"fixed file version {file_ms:08x}{file_ls:08x}")
+    check((product_ms, product_ls) == fixed_version, f"fixed product version {product_ms:08x}{product_ls:08x}")
     blocks = {key: children for key, _, children in blocks}
     tables = {key: {name: value for name, value, _ in strings} for key, _, strings in blocks.get("StringFileInfo", [])}
     check(list(tables) == ["040904B0"], f"string tables {list(tables)}, not one for U.S. English in Unicode")
     strings = tables.get("040904B0", {})
-    for name, value in [("FileVersion", "1.00"), ("ProductVersion", "1.00"), ("ProductName", "Controls Demo"),
+    for name, value in [("FileVersion", product_version), ("ProductVersion", product_version), ("ProductName", "Controls Demo"),
                         ("InternalName", "controls-demo"), ("OriginalFilename", "controls-demo.exe")]:
         check(strings.get(name) == value, f"{name} is {strings.get(name)!r}, not {value!r}")
     translations = [value for key, value, _ in blocks.get("VarFileInfo", []) if key == "Translation"]
