@@ -53,13 +53,13 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-const FormId secondary[] = {FormId::foo, FormId::check, FormId::quest};
 std::unique_ptr<QMainWindow> (*const makeBaseline[])() = {baseline::makeFoo, baseline::makeCheck,
                                                           baseline::makeQuest};
 
 void buildProgramWindow(benchmark::State& state) {
     QtPlatform platform(program);
-    const FormClass& formClass = platform.registry().formClass(secondary[state.range(0)]);
+    const FormClass& formClass =
+        platform.registry().formClass(secondaryForms[std::size_t(state.range(0))]);
     for (auto _ : state) {
         std::unique_ptr<FormInstance> instance = platform.createInstance(formClass);
         benchmark::DoNotOptimize(instance.get());

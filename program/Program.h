@@ -9,6 +9,9 @@
 #include "forms/quest.h"
 #include "shell/Platform.h"
 
+#include <array>
+#include <span>
+
 namespace controls {
 
 // clang-format off
@@ -40,6 +43,17 @@ constexpr bool interfaceIdsAreDistinct() {
     return true;
 }
 static_assert(interfaceIdsAreDistinct());
+
+// The forms in registry order, and the secondary forms: all but the first, which starts
+// the program and whose commands show the others.
+inline constexpr std::array<FormId, formCount> allForms = [] {
+    std::array<FormId, formCount> ids{};
+    for (std::size_t index = 0; index < formCount; ++index)
+        ids[index] = programForms[index].id;
+    return ids;
+}();
+inline constexpr std::span<const FormId, formCount - 1> secondaryForms =
+    std::span(allForms).subspan<1>();
 
 inline constexpr ProgramDescription program{
     .forms = programForms,

@@ -106,8 +106,6 @@ inline constexpr auto itemsWithoutHandlers = [] {
     return std::pair{paths, count};
 }();
 
-inline constexpr FormId allForms[] = {FormId::Form1, FormId::foo, FormId::check, FormId::quest};
-
 // Statuses that a method may return, with how a report writes them.
 struct StatusRow {
     Status status;

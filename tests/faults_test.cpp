@@ -133,7 +133,7 @@ private slots:
 
         // Bystanders: the other secondary windows, shown and holding what the user left.
         QStringList bystanderStates;
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest}) {
+        for (FormId form : secondaryForms) {
             if (form == command.target)
                 continue;
             m_platform->registry().show(form);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(window(command.target)->isVisible(), shownBefore);
         QVERIFY(m_form1->isVisible());
         QStringList bystandersAfter;
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId form : secondaryForms)
             if (form != command.target) {
                 QVERIFY(window(form)->isVisible());
                 bystandersAfter << stateOf(window(form));

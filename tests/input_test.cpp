@@ -370,13 +370,12 @@ private slots:
     void rapidCommandsKeepOneInstancePerForm() {
         QAction* commands[] = {menuCommand(m_form1, "Options"), menuCommand(m_form1, "CheckBoxes"),
                                menuCommand(m_form1, "InputBoxes")};
-        const FormId forms[] = {FormId::foo, FormId::check, FormId::quest};
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) {
             const int which = std::uniform_int_distribution<int>(0, 5)(rng);
             if (which < 3) {
                 commands[which]->trigger();
-            } else if (QWidget* shown = m_platform->window(forms[which - 3]);
+            } else if (QWidget* shown = m_platform->window(secondaryForms[std::size_t(which - 3)]);
                        shown && shown->isVisible()) {
                 QTest::mouseClick(control(shown, "Command1"), Qt::LeftButton, {}, QPoint(8, 8));
             }
@@ -388,11 +387,11 @@ private slots:
         int windows = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
             windows += qobject_cast<QMainWindow*>(widget) ? 1 : 0;
-        QCOMPARE(windows, 4);
-        QCOMPARE(
-            m_platform->creations,
-            (std::map<FormId, int>{
-                {FormId::Form1, 1}, {FormId::foo, 1}, {FormId::check, 1}, {FormId::quest, 1}}));
+        QCOMPARE(windows, int(allForms.size()));
+        std::map<FormId, int> oncePerForm;
+        for (FormId form : allForms)
+            oncePerForm[form] = 1;
+        QCOMPARE(m_platform->creations, oncePerForm);
     }
 };
 

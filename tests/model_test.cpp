@@ -28,7 +28,6 @@ using namespace controls;
 
 namespace {
 
-constexpr FormId secondaryForms[] = {FormId::foo, FormId::check, FormId::quest};
 constexpr int stepsPerEpisode = 400;
 
 // What a user can do, one step at a time, and how a step is told in a report.
@@ -70,7 +69,6 @@ std::span<const std::string_view> commandPath(int form) {
 std::span<const std::string_view> idlePath(int item) {
     return itemsWithoutHandlers.first[std::size_t(item)].items();
 }
-static_assert(itemsWithoutHandlers.second == 3);
 
 QString describe(const Step& step) {
     const QString form = text(descriptionOf(secondaryForms[step.form]).name);
@@ -148,15 +146,17 @@ Step randomStep(std::mt19937& rng) {
     auto below = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     Step step;
     step.action = Action(below(int(lastAction) + 1));
-    step.form = below(3);
+    step.form = below(int(secondaryForms.size()));
     const int controls = int(descriptionOf(secondaryForms[step.form]).controls.size());
     step.control = below(controls);
     switch (step.action) {
     case Action::CommandByKeys:
     case Action::CommandByMouse:
+        step.control = below(int(secondaryForms.size())); // Which command.
+        break;
     case Action::ItemWithoutHandlerByKeys:
     case Action::ItemWithoutHandlerByMouse:
-        step.control = below(3);
+        step.control = below(int(itemsWithoutHandlers.second)); // Which item.
         break;
     case Action::Key: {
         static const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
@@ -234,7 +234,7 @@ struct ModelForm {
 };
 
 struct Model {
-    std::array<ModelForm, 3> forms;
+    std::array<ModelForm, secondaryForms.size()> forms;
 
     void show(int form) {
         ModelForm& model = forms[form];
@@ -550,7 +550,7 @@ private:
         for (QWidget* widget : QApplication::topLevelWidgets())
             windows += qobject_cast<QMainWindow*>(widget) ? 1 : 0;
         int created = 1;
-        for (int form = 0; form < 3; ++form) {
+        for (int form = 0; form < int(secondaryForms.size()); ++form) {
             const ModelForm& model = m_model.forms[form];
             const QString name = text(descriptionOf(secondaryForms[form]).name);
             QMainWindow* real = window(form);

@@ -21,7 +21,7 @@ TEST(Registry, StartFillsOnlyTheStartFormsSlot) {
     platform.registry.show(startForm);
 
     EXPECT_TRUE(platform.shown(FormId::Form1));
-    for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+    for (FormId form : secondaryForms)
         EXPECT_EQ(platform.registry.instance(form), nullptr);
     EXPECT_EQ(platform.creations, (std::map<FormId, int>{{FormId::Form1, 1}}));
 }

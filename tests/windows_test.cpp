@@ -273,7 +273,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(window(target)));
             QVERIFY(m_form1->isVisible());
         }
-        for (FormId other : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId other : secondaryForms)
             QCOMPARE(window(other) != nullptr, other == target);
         // Choosing it again while shown opened no second window.
         const QWidgetList windows = QApplication::topLevelWidgets();
@@ -315,7 +315,7 @@ private slots:
         auto* msgBoxes = m_form1->findChild<QMenu*>("MsgBoxes");
         QVERIFY(msgBoxes && msgBoxes->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), msgBoxes);
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId form : secondaryForms)
             QCOMPARE(window(form), nullptr);
     }
 
@@ -330,14 +330,14 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(exit).center());
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QVERIFY(!exit->menu()->isVisible());
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId form : secondaryForms)
             QCOMPARE(window(form), nullptr);
     }
 
     void stateSurvivesHidingAndShowing_data() {
         QTest::addColumn<FormId>("form");
         QTest::addColumn<bool>("byFrame");
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest}) {
+        for (FormId form : secondaryForms) {
             const QByteArray name = text(descriptionOf(form).name).toLatin1();
             QTest::addRow("%s, hidden by its push button", name.data()) << form << false;
             QTest::addRow("%s, closed through its frame", name.data()) << form << true;
@@ -523,11 +523,11 @@ private slots:
     }
 
     void closingForm1EndsTheRun() {
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId form : secondaryForms)
             m_platform->registry().show(form);
         QTimer::singleShot(0, m_form1, [this] { m_form1->close(); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
-        for (FormId form : {FormId::foo, FormId::check, FormId::quest})
+        for (FormId form : secondaryForms)
             QVERIFY(window(form)->isVisible());
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!m_form1->isVisible());
