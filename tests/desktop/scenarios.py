@@ -860,36 +860,41 @@ def wayland(program, output_dir):
         expect(desktop.state("foo"), "Insane set, Sane clear", "foo shown again")
 
 
+# openbox, with Qt told that the desktop is GNOME.
+OPENBOX_AS_GNOME = dict(XDG_CURRENT_DESKTOP="GNOME")
+
+# Every scenario by its name. The build makes one test of each, and finds their names
+# here: between the braces below stand only the scenarios, one to a line.
+SCENARIOS = {
+    "road_of_one_event": road_of_one_event,
+    "commands": commands,
+    "state_survives": state_survives,
+    "menus": menus,
+    "geometry": geometry,
+    "geometry_scaled": lambda program, output: geometry(program, output, scale=2),
+    "accessibility": accessibility,
+    "closing_form1": closing_form1,
+    "touches_nothing": touches_nothing,
+    "display_dies": display_dies,
+    "wayland": wayland,
+    "paste_megabyte": paste_megabyte,
+    "screen_reader": screen_reader,
+    "keys": keys,
+    "global_menu": global_menu,
+    "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
+    "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
+    "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
+                                                                   text_scale=1.25),
+    "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
+    "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
+    "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
+    "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
+    "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
+}
+
 if __name__ == "__main__":
-    scenarios = {
-        "road_of_one_event": road_of_one_event,
-        "commands": commands,
-        "state_survives": state_survives,
-        "menus": menus,
-        "geometry": geometry,
-        "geometry_scaled": lambda program, output: geometry(program, output, scale=2),
-        "accessibility": accessibility,
-        "closing_form1": closing_form1,
-        "touches_nothing": touches_nothing,
-        "display_dies": display_dies,
-        "wayland": wayland,
-        "paste_megabyte": paste_megabyte,
-        "screen_reader": screen_reader,
-        "keys": keys,
-        "global_menu": global_menu,
-        "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11",
-                                                              {"XDG_CURRENT_DESKTOP": "GNOME"}),
-        "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
-        "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
-                                                                       text_scale=1.25),
-        "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
-        "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
-        "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
-        "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
-        "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
-    }
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     os.makedirs(sys.argv[3], exist_ok=True)
-    sys.exit(main(scenarios, os.path.abspath(sys.argv[2]), sys.argv[3]))
+    sys.exit(main(SCENARIOS, os.path.abspath(sys.argv[2]), sys.argv[3]))
