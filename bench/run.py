@@ -105,11 +105,6 @@ def start_up(window_manager):
     return figures
 
 
-def spread(values):
-    quartiles = statistics.quantiles(values, n=4)
-    return statistics.median(values), quartiles[0], quartiles[2]
-
-
 def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()

@@ -264,6 +264,13 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
         buildMenu(bar, description.menuTree, nextIndex);
     }
 
+    // Where the window first appears. The window manager places a window that the
+    // program gives no position, which is what every description asks for.
+    switch (description.startUpPosition) {
+    case StartUpPosition::WindowManager:
+        break;
+    }
+
     // The description gives the size of the client area; the menu bar lies above it.
     const int menuHeight = description.menuTree.empty() ? 0 : menuBar()->sizeHint().height();
     resize(twipsToPixels(description.clientWidth, dpiX),

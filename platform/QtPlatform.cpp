@@ -75,6 +75,12 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(new AccessKeyStyle);
+    // The one threading model: every form is built, shown and dispatched on the thread
+    // that runs Qt's event loop, and the platform starts no thread of its own.
+    switch (program.threading) {
+    case ThreadingModel::SingleThreaded:
+        break;
+    }
     // Secondary windows never keep the program alive; closing the start form ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // A menu bar belongs to its window on every desktop: the client area is laid out

@@ -60,5 +60,6 @@ inline constexpr ProgramDescription program{
     .threading = ThreadingModel::SingleThreaded,
     .threads = 1,
 };
+static_assert(threadsFitModel(program), "the program's threads do not fit its threading model");
 
 } // namespace controls

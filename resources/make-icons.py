@@ -86,8 +86,8 @@ def pack_rows(rows, bits):
 def icon_image(size, colours):
     rows = indices(size)
     if colours == 2:
-        rows = [[1 if PALETTE[index] in (PALETTE[7], PALETTE[15]) else 0 for index in row]
-                for row in rows]
+        light = {CELLS[cell] for cell in LIGHT}
+        rows = [[1 if index in light else 0 for index in row] for row in rows]
         palette = [(0, 0, 0), (255, 255, 255)]
         bits = 1
     else:

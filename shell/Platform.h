@@ -21,7 +21,9 @@ enum class Method : std::uint8_t { Show, Hide };
 
 std::string_view nameOf(Method method);
 
-enum class Modality : std::uint8_t { Modeless, Modal };
+// What a caller may ask of Show besides leaving the argument out, which shows the
+// window modeless.
+enum class Modality : std::uint8_t { Modal = 1 };
 
 // An optional argument that a caller may leave out; `omitted` is the marker for it.
 template <class T> using Optional = std::optional<T>;
@@ -41,12 +43,22 @@ struct FormClass {
 enum class ThreadingModel : std::uint8_t { SingleThreaded };
 
 // All the program hands the platform at start: its forms, in registry order, the
-// first of which starts the program, and its threading model.
+// first of which starts the program, and its threading model with its number of
+// threads.
 struct ProgramDescription {
     std::span<const FormClass, formCount> forms;
     ThreadingModel threading;
     std::uint8_t threads;
 };
+
+// A single-threaded program has its one thread, and no other.
+constexpr bool threadsFitModel(const ProgramDescription& program) {
+    switch (program.threading) {
+    case ThreadingModel::SingleThreaded:
+        return program.threads == 1;
+    }
+    return false;
+}
 
 // An instance of a form. The platform defines what it holds.
 class FormInstance {
