@@ -4,7 +4,7 @@
 // it is defined, so a broken one does not compile, and the error names the rule and
 // the control or menu item that breaks it.
 
-#include "descriptions/Model.h"
+#include "descriptions/Records.h"
 
 #include <cstddef>
 #include <cstdint>

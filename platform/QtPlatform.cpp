@@ -103,8 +103,8 @@ std::unique_ptr<FormInstance> QtPlatform::createInstance(const FormClass& formCl
     return std::make_unique<QtFormInstance>(formClass, frameClose, *this);
 }
 
-Status QtPlatform::show(FormInstance& instance, Optional<Modality> modal,
-                        Optional<const FormInstance*> owner) {
+Status QtPlatform::show(FormInstance& instance, std::optional<Modality> modal,
+                        std::optional<const FormInstance*> owner) {
     if (modal || owner)
         return invalidArgument;
     FormWindow& window = windowOf(instance);

@@ -27,8 +27,8 @@ public:
     QWidget* window(FormId form) const;
 
     std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override;
-    Status show(FormInstance& instance, Optional<Modality> modal,
-                Optional<const FormInstance*> owner) override;
+    Status show(FormInstance& instance, std::optional<Modality> modal,
+                std::optional<const FormInstance*> owner) override;
     Status hide(FormInstance& instance) override;
 
 protected:

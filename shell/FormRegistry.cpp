@@ -24,14 +24,14 @@ void FormRegistry::show(FormId form) {
     FormInstance& instance = ensureInstance(form);
     const Status status = m_platform.show(instance, omitted, omitted);
     if (status < 0)
-        m_platform.failureCheck(status, instance, formClass(form).interfaceId, Method::Show);
+        m_platform.raiseMethodFailure(status, instance, formClass(form).interfaceId, Method::Show);
 }
 
 void FormRegistry::hide(FormId form) {
     FormInstance& instance = ensureInstance(form);
     const Status status = m_platform.hide(instance);
     if (status < 0)
-        m_platform.failureCheck(status, instance, formClass(form).interfaceId, Method::Hide);
+        m_platform.raiseMethodFailure(status, instance, formClass(form).interfaceId, Method::Hide);
 }
 
 } // namespace controls

@@ -16,8 +16,8 @@ std::string_view nameOf(Method method) {
     return "?";
 }
 
-void FormsPlatform::failureCheck(Status status, FormInstance& instance, const Guid& interfaceId,
-                                 Method method) {
+void FormsPlatform::raiseMethodFailure(Status status, FormInstance& instance,
+                                       const Guid& interfaceId, Method method) {
     throw RuntimeError(status, instance, interfaceId, method);
 }
 

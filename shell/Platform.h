@@ -25,8 +25,7 @@ std::string_view nameOf(Method method);
 // window modeless.
 enum class Modality : std::uint8_t { Modal = 1 };
 
-// An optional argument that a caller may leave out; `omitted` is the marker for it.
-template <class T> using Optional = std::optional<T>;
+// The marker of an optional argument that a caller leaves out.
 inline constexpr std::nullopt_t omitted = std::nullopt;
 
 // A form of the program: its description, its event bindings and the identity of
@@ -83,15 +82,16 @@ public:
 
     // Makes the instance visible and returns at once. Only the omitted arguments,
     // modeless and without an owner, are supported; any other value fails.
-    virtual Status show(FormInstance& instance, Optional<Modality> modal,
-                        Optional<const FormInstance*> owner) = 0;
+    virtual Status show(FormInstance& instance, std::optional<Modality> modal,
+                        std::optional<const FormInstance*> owner) = 0;
 
     // Makes the instance invisible; it keeps its window and its controls' state.
     virtual Status hide(FormInstance& instance) = 0;
 
-    // Raises the run-time error for a method that returned a failing status.
-    [[noreturn]] void failureCheck(Status status, FormInstance& instance, const Guid& interfaceId,
-                                   Method method);
+    // Raises the run-time error for a method that returned a failing status; it never
+    // returns.
+    [[noreturn]] void raiseMethodFailure(Status status, FormInstance& instance,
+                                         const Guid& interfaceId, Method method);
 
     // Runs a bound handler. An error that leaves the handler is reported here, so
     // that nothing thrown ever reaches the event loop.

@@ -48,8 +48,8 @@ public:
         return std::make_unique<FakeInstance>(formClass);
     }
 
-    Status show(FormInstance& instance, Optional<Modality> modal,
-                Optional<const FormInstance*> owner) override {
+    Status show(FormInstance& instance, std::optional<Modality> modal,
+                std::optional<const FormInstance*> owner) override {
         if (modal || owner)
             throw std::logic_error(
                 "Show was given an argument value instead of the omitted marker");

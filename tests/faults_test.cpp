@@ -32,8 +32,8 @@ public:
     };
     std::optional<Fault> fault;
 
-    Status show(FormInstance& instance, Optional<Modality> modal,
-                Optional<const FormInstance*> owner) override {
+    Status show(FormInstance& instance, std::optional<Modality> modal,
+                std::optional<const FormInstance*> owner) override {
         if (failing(instance, Method::Show))
             return fault->status;
         return QtPlatform::show(instance, modal, owner);

@@ -41,7 +41,7 @@ QString repeated(QChar c, qsizetype count) {
     return QString(count, c);
 }
 
-QAction* menuCommand(QMainWindow* form1, const char* name) {
+QAction* actionNamed(QMainWindow* form1, const char* name) {
     for (QAction* action : form1->menuBar()->findChildren<QAction*>())
         if (action->objectName() == QLatin1String(name))
             return action;
@@ -368,8 +368,8 @@ private slots:
     }
 
     void rapidCommandsKeepOneInstancePerForm() {
-        QAction* commands[] = {menuCommand(m_form1, "Options"), menuCommand(m_form1, "CheckBoxes"),
-                               menuCommand(m_form1, "InputBoxes")};
+        QAction* commands[] = {actionNamed(m_form1, "Options"), actionNamed(m_form1, "CheckBoxes"),
+                               actionNamed(m_form1, "InputBoxes")};
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) {
             const int which = std::uniform_int_distribution<int>(0, 5)(rng);
