@@ -9,6 +9,8 @@
 #include <array>
 #include <climits>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace controls {
@@ -83,12 +85,14 @@ inline constexpr Command commands[] = {
 };
 // clang-format on
 
-// The menu command that shows a form.
+// The menu command that shows a form. Where none does, it does not compile, or, at run
+// time, it throws.
 constexpr const Command& commandShowing(FormId form) {
     for (const Command& command : commands)
         if (command.target == form && command.method == Method::Show)
             return command;
-    return commands[0];
+    throw std::logic_error("no command shows form " +
+                           std::string(programForms[indexOf(form)].name()));
 }
 
 // Every enabled menu command of Form1 that no handler is bound to: choosing it

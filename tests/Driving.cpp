@@ -26,6 +26,14 @@ const FormDescription& descriptionOf(FormId form) {
     return program.forms[indexOf(form)].description;
 }
 
+std::string_view firstFocusedControl(const FormDescription& form) {
+    const ControlDescription* first = nullptr;
+    for (const ControlDescription& c : form.controls)
+        if (c.kind != ControlKind::Label && (!first || c.tabIndex < first->tabIndex))
+            first = &c;
+    return first ? first->name : std::string_view();
+}
+
 QString stateOf(const QWidget* window) {
     QStringList state;
     for (const QWidget* widget : window->findChildren<QWidget*>()) {

@@ -9,9 +9,30 @@
 
 namespace controls {
 
+const char* nameOf(Rule rule) {
+    switch (rule) {
+    case Rule::None:
+        return "no rule";
+    case Rule::Names:
+        return "Rule::Names";
+    case Rule::TabIndexes:
+        return "Rule::TabIndexes";
+    case Rule::InsideClientArea:
+        return "Rule::InsideClientArea";
+    case Rule::NoOverlap:
+        return "Rule::NoOverlap";
+    case Rule::CaptionsByKind:
+        return "Rule::CaptionsByKind";
+    case Rule::AccessKeyMarkers:
+        return "Rule::AccessKeyMarkers";
+    case Rule::DistinctAccessKeys:
+        return "Rule::DistinctAccessKeys";
+    }
+    return "an unknown rule";
+}
+
 void PrintTo(const Breach& breach, std::ostream* out) {
-    *out << "rule " << int(breach.rule) << " at \"" << breach.name << "\" and \"" << breach.other
-         << "\"";
+    *out << nameOf(breach.rule) << " at \"" << breach.name << "\" and \"" << breach.other << "\"";
 }
 
 } // namespace controls

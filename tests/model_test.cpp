@@ -569,11 +569,8 @@ private:
                     return text(c.name) + " on " + name + " moved";
             }
             if (model.firstShow) {
-                const ControlDescription& first = descriptionOf(secondaryForms[form]).controls[0];
                 const std::string_view expected =
-                    first.kind == ControlKind::Label
-                        ? descriptionOf(secondaryForms[form]).controls[1].name
-                        : first.name;
+                    firstFocusedControl(descriptionOf(secondaryForms[form]));
                 if (real->focusWidget() != control(real, expected))
                     return name + " was first shown with the focus elsewhere";
             }

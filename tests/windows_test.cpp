@@ -152,28 +152,75 @@ private slots:
         describeMenu(form1Description.menuTree, 0, expected);
         describeMenu(m_form1->menuBar(), 0, actual);
         QCOMPARE(actual.join('\n'), expected.join('\n'));
-        // Access keys are underlined whether or not Alt is held.
-        QVERIFY(m_form1->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, m_form1));
     }
 
-    void windowMatchesItsDescription_data() {
-        QTest::addColumn<FormId>("form");
-        QTest::addColumn<QStringList>("expectedFocusOrder");
-        QTest::newRow("Form1") << FormId::Form1 << QStringList{"", ""};
-        // An option group is one Tab stop.
-        QTest::newRow("foo") << FormId::foo << QStringList{"Option1", "Command1", "Option1"};
-        QTest::newRow("check") << FormId::check
-                               << QStringList{"Check1", "Check2", "Command1", "Check1"};
-        QTest::newRow("quest") << FormId::quest
-                               << QStringList{"Text1", "Text2", "Command1", "Text1"};
+    // Every title of the menu bar shows its access key underlined without Alt held:
+    // the bar drawn as it is against the bar drawn with the markers taken out of the
+    // titles differs in a line under the first letter of each, and nowhere else.
+    void accessKeysAreUnderlinedWithoutAlt() {
+        QMenuBar* bar = m_form1->menuBar();
+        const QList<QAction*> titles = bar->actions();
+        const QImage marked = bar->grab().toImage();
+        QStringList texts;
+        for (QAction* title : titles) {
+            texts << title->text();
+            title->setText(QString(title->text()).remove('&'));
+        }
+        const QImage plain = bar->grab().toImage();
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            titles[i]->setText(texts[i]);
+        QCOMPARE(marked.size(), plain.size());
+
+        for (QAction* title : titles) {
+            const QRect item = bar->actionGeometry(title);
+            QRect line;
+            for (int y = item.top(); y <= item.bottom(); ++y)
+                for (int x = item.left(); x <= item.right(); ++x)
+                    if (marked.pixel(x, y) != plain.pixel(x, y))
+                        line |= QRect(x, y, 1, 1);
+            const QString letter = title->text().mid(title->text().indexOf('&') + 1, 1);
+            const int advance = bar->fontMetrics().horizontalAdvance(letter);
+            QVERIFY2(!line.isEmpty(), qPrintable(title->text() + " shows no underline"));
+            QVERIFY2(line.height() <= 2 && line.width() >= advance - 2 &&
+                         line.width() <= advance + 1,
+                     qPrintable(QString("%1: the difference is %2 x %3 px, not a line under "
+                                        "\"%4\" (%5 px wide)")
+                                    .arg(title->text())
+                                    .arg(line.width())
+                                    .arg(line.height())
+                                    .arg(letter)
+                                    .arg(advance)));
+        }
+        // Nothing else differs.
+        QRegion items;
+        for (QAction* title : titles)
+            items += bar->actionGeometry(title);
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                if (!items.contains(QPoint(x, y)))
+                    QCOMPARE(marked.pixel(x, y), plain.pixel(x, y));
     }
-    void windowMatchesItsDescription() {
-        QFETCH(FormId, form);
-        QFETCH(QStringList, expectedFocusOrder);
-        const FormDescription& description = descriptionOf(form);
+
+    // A row for each form, named after it.
+    static void everyForm() {
+        QTest::addColumn<FormId>("form");
+        for (FormId form : allForms)
+            QTest::newRow(descriptionOf(form).name.data()) << form;
+    }
+
+    // Shows a form's window and waits until it is active.
+    QMainWindow* shownWindow(FormId form) {
         m_platform->registry().show(form);
         auto* shown = qobject_cast<QMainWindow*>(window(form));
-        QVERIFY(QTest::qWaitForWindowActive(shown));
+        return QTest::qWaitForWindowActive(shown) ? shown : nullptr;
+    }
+
+    void frameMatchesItsDescription_data() { everyForm(); }
+    void frameMatchesItsDescription() {
+        QFETCH(FormId, form);
+        const FormDescription& description = descriptionOf(form);
+        QMainWindow* shown = shownWindow(form);
+        QVERIFY(shown);
 
         QCOMPARE(shown->windowTitle(), text(description.caption));
         QCOMPARE(shown->windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
@@ -184,6 +231,14 @@ private slots:
         const int menuHeight = form == FormId::Form1 ? shown->menuBar()->height() : 0;
         QCOMPARE(shown->height(), description.clientHeight / 15 + menuHeight);
         QCOMPARE(shown->menuWidget() != nullptr, !description.menuTree.empty());
+    }
+
+    void controlsMatchTheirDescriptions_data() { everyForm(); }
+    void controlsMatchTheirDescriptions() {
+        QFETCH(FormId, form);
+        const FormDescription& description = descriptionOf(form);
+        QMainWindow* shown = shownWindow(form);
+        QVERIFY(shown);
 
         QStringList expected, actual;
         for (const ControlDescription& c : description.controls)
@@ -214,21 +269,43 @@ private slots:
             QCOMPARE(widget->parentWidget(), shown->centralWidget());
         }
         QCOMPARE(actual, expected);
+    }
 
-        // A new window: boxes unchecked, no option selected, texts empty, push buttons plain.
+    void newWindowStartsUnset_data() { everyForm(); }
+    void newWindowStartsUnset() {
+        QFETCH(FormId, form);
+        QMainWindow* shown = shownWindow(form);
+        QVERIFY(shown);
+        // Boxes unchecked, no option selected, texts empty, push buttons plain.
         QVERIFY(!stateOf(shown).contains(" set"));
         for (const QLineEdit* box : shown->findChildren<QLineEdit*>())
             QVERIFY(box->text().isEmpty());
         for (const QPushButton* button : shown->findChildren<QPushButton*>())
             QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+
+    void tabGoesRoundTheControls_data() {
+        QTest::addColumn<FormId>("form");
+        QTest::addColumn<QStringList>("expectedFocusOrder");
+        QTest::newRow("Form1") << FormId::Form1 << QStringList{"", ""};
+        // An option group is one Tab stop.
+        QTest::newRow("foo") << FormId::foo << QStringList{"Option1", "Command1", "Option1"};
+        QTest::newRow("check") << FormId::check
+                               << QStringList{"Check1", "Check2", "Command1", "Check1"};
+        QTest::newRow("quest") << FormId::quest
+                               << QStringList{"Text1", "Text2", "Command1", "Text1"};
+    }
+    void tabGoesRoundTheControls() {
+        QFETCH(FormId, form);
+        QFETCH(QStringList, expectedFocusOrder);
+        QMainWindow* shown = shownWindow(form);
+        QVERIFY(shown);
 
         QCOMPARE(focusOrder(shown, int(expectedFocusOrder.size())), expectedFocusOrder);
         // Shift+Tab goes the other way round, from the first control.
-        if (!description.controls.empty()) {
-            control(shown, description.controls.front().kind == ControlKind::Label
-                               ? description.controls[1].name
-                               : description.controls.front().name)
-                ->setFocus();
+        if (const std::string_view first = firstFocusedControl(descriptionOf(form));
+            !first.empty()) {
+            control(shown, first)->setFocus();
             QStringList backwards(expectedFocusOrder.rbegin(), expectedFocusOrder.rend());
             QCOMPARE(focusOrder(shown, int(backwards.size()), Qt::Key_Backtab), backwards);
         }
