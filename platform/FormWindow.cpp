@@ -296,7 +296,7 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             if (Handler handler = clickHandler(EventSource::Kind::Control, index))
                 connect(button, &QAbstractButton::clicked, this,
-                        [this, handler] { dispatch(handler); });
+                        [this, handler] { m_platform.dispatchEvent(handler, m_instance); });
         }
         inTabOrder[std::size_t(control.tabIndex)] = widget;
     }
@@ -333,7 +333,8 @@ void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items
         if (item.subItems.empty()) {
             action = new QAction(toQString(item.caption), menu);
             if (Handler handler = clickHandler(EventSource::Kind::MenuItem, index))
-                connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
+                connect(action, &QAction::triggered, this,
+                        [this, handler] { m_platform.dispatchEvent(handler, m_instance); });
         } else {
             auto* subMenu = new QMenu(toQString(item.caption), menu);
             subMenu->setObjectName(toQString(item.name));
@@ -349,10 +350,6 @@ void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items
 Handler FormWindow::clickHandler(EventSource::Kind kind, std::size_t index) const {
     const EventSource source{kind, std::uint16_t(index), {}};
     return boundHandler(m_instance.formClass().bindings, source, Event::Click);
-}
-
-void FormWindow::dispatch(Handler handler) {
-    m_platform.dispatchEvent(handler, m_instance);
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {

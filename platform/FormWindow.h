@@ -53,7 +53,6 @@ private:
     void buildControls(QWidget* client, int dpiX, int dpiY);
     void buildMenu(QWidget* menu, std::span<const MenuDescription> items, std::size_t& nextIndex);
     Handler clickHandler(EventSource::Kind kind, std::size_t index) const;
-    void dispatch(Handler handler);
     bool moveThroughMenuBar(QKeyEvent* key);
 
     FormInstance& m_instance;
