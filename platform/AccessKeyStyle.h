@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMenuBar>
+#include "platform/StartUp.h"
+
 #include <QProxyStyle>
 
 namespace controls {
@@ -17,13 +18,10 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
-    // A menu bar makes the button that shows the titles that do not fit as soon as it
-    // is made, and asks for its icon then: an image read from a file, which loads the
-    // image reader and its plugins at start-up for a button that rarely shows. The bar
-    // gets no icon here; the form's window gives the button one when it first shows.
+    // An icon that the program gives later rather than at start (see StartUp.h).
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
-        if (icon == SP_ToolBarHorizontalExtensionButton && qobject_cast<const QMenuBar*>(widget))
+        if (startup::iconIsDeferred(icon, widget))
             return {};
         return QProxyStyle::standardIcon(icon, option, widget);
     }

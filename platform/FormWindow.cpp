@@ -1,6 +1,7 @@
 #include "platform/FormWindow.h"
 
 #include "platform/QtPlatform.h"
+#include "platform/StartUp.h"
 #include "platform/Text.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
@@ -254,12 +255,10 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
     if (!description.menuTree.empty()) {
         QMenuBar* bar = menuBar();
         bar->installEventFilter(this);
-        // The button that shows the titles that do not fit gets its icon when it first
+        // The button that shows the titles that do not fit gets its icon when it
         // shows, not at start-up (the style gives the bar none).
-        if (auto* extension = bar->findChild<QToolButton*>()) {
-            extension->installEventFilter(this);
-            m_menuExtension = extension;
-        }
+        if (auto* extension = bar->findChild<QToolButton*>())
+            startup::giveIconWhenShown(extension);
         std::size_t nextIndex = 0;
         buildMenu(bar, description.menuTree, nextIndex);
     }
@@ -365,10 +364,6 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         if (watched == menuWidget())
             return moveThroughMenuBar(key);
     }
-    if (watched == m_menuExtension && event->type() == QEvent::Show &&
-        m_menuExtension->icon().isNull())
-        m_menuExtension->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
-                                                       nullptr, m_menuExtension));
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 
 class QKeyEvent;
-class QToolButton;
 
 namespace controls {
 
@@ -58,7 +57,6 @@ private:
     FormInstance& m_instance;
     FrameClose m_frameClose;
     QtPlatform& m_platform;
-    QToolButton* m_menuExtension = nullptr;
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.

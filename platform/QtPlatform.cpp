@@ -2,16 +2,13 @@
 
 #include "platform/AccessKeyStyle.h"
 #include "platform/FormWindow.h"
+#include "platform/StartUp.h"
 #include "platform/Text.h"
-#include "resources/IconPixels.h"
 #include "resources/Version.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
 #include <QMessageBox>
-#include <QPixmap>
 
 #include <cstdio>
 
@@ -65,15 +62,8 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     QApplication::setApplicationName(toQString(version::programName));
     QApplication::setApplicationVersion(toQString(version::fileVersion));
     QGuiApplication::setDesktopFileName(toQString(version::programName));
-    // Every window shows the program's icon in its frame. It is built from pixels,
-    // which costs no image reader and none of the plugins that a reader looks for.
-    QIcon icon;
-    for (const auto& [pixels, size] : {std::pair{icon::pixels16, 16}, {icon::pixels32, 32}}) {
-        const QImage image(reinterpret_cast<const uchar*>(pixels), size, size,
-                           QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    QApplication::setWindowIcon(icon);
+    // Every window shows the program's icon in its frame.
+    QApplication::setWindowIcon(startup::programIcon());
     QApplication::setStyle(new AccessKeyStyle);
     // The one threading model: every form is built, shown and dispatched on the thread
     // that runs Qt's event loop, and the platform starts no thread of its own.

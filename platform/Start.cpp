@@ -1,11 +1,9 @@
 // The start entry: opens the display, shows the start form and runs the event loop.
 
 #include "platform/QtPlatform.h"
+#include "platform/StartUp.h"
 
 #include <QApplication>
-
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,33 +28,6 @@ void holdMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
         std::_Exit(EXIT_FAILURE);
     }
     heldMessages.emplace_back(type, message.toStdString());
-}
-
-// The fontconfig functions that the start needs. Fontconfig comes loaded with Qt's
-// GUI library, so they are found among the loaded libraries rather than linked: a
-// library linked by the program itself would lengthen every symbol lookup of every
-// library at load time. Any that is missing is null.
-template <class Function> Function* loadedFunction(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
-}
-
-// Loads the font configuration as FcInit does, the system's files and the user's own,
-// but without FcInit's further pass over every template in conf.avail, whose result
-// only fc-conflist reads: a tenth of the program's start-up. Qt's own FcInit then
-// finds the configuration in place. Should anything fail, Qt's FcInit does it all.
-void loadFontConfiguration() {
-    auto* create = loadedFunction<decltype(FcConfigCreate)>("FcConfigCreate");
-    auto* parseAndLoad = loadedFunction<decltype(FcConfigParseAndLoad)>("FcConfigParseAndLoad");
-    auto* buildFonts = loadedFunction<decltype(FcConfigBuildFonts)>("FcConfigBuildFonts");
-    auto* setCurrent = loadedFunction<decltype(FcConfigSetCurrent)>("FcConfigSetCurrent");
-    auto* destroy = loadedFunction<decltype(FcConfigDestroy)>("FcConfigDestroy");
-    if (!create || !parseAndLoad || !buildFonts || !setCurrent || !destroy)
-        return;
-    if (FcConfig* config = create()) {
-        if (parseAndLoad(config, nullptr, FcTrue) && buildFonts(config))
-            setCurrent(config);
-        destroy(config); // The current configuration holds a reference of its own.
-    }
 }
 
 // Where the program's messages go once the display is open: Qt's own handler, which
@@ -94,7 +65,7 @@ void startProgram(const ProgramDescription& program) {
         // bus and make a socket file for it. Qt's bridge is the program's one voice
         // there, so GTK is told to keep its own out, as it reads before it starts.
         qputenv("NO_AT_BRIDGE", "1");
-        loadFontConfiguration();
+        startup::loadFontConfiguration();
         standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);
         qInstallMessageHandler(passMessage);

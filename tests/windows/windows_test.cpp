@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace controls;
 
@@ -213,6 +214,19 @@ private slots:
         m_platform->registry().show(form);
         auto* shown = qobject_cast<QMainWindow*>(window(form));
         return QTest::qWaitForWindowActive(shown) ? shown : nullptr;
+    }
+
+    // In a window too narrow for every title, the button that shows the others
+    // appears, with its icon.
+    void narrowMenuBarShowsItsExtensionWithAnIcon() {
+        QMenuBar* bar = m_form1->menuBar();
+        auto* extension = bar->findChild<QToolButton*>();
+        QVERIFY(extension);
+        QVERIFY(!extension->isVisible());
+        m_form1->resize(80, m_form1->height());
+        QTRY_VERIFY(extension->isVisible());
+        QVERIFY(!extension->icon().isNull());
+        QVERIFY(!extension->icon().pixmap(16).isNull());
     }
 
     void frameMatchesItsDescription_data() { everyForm(); }
