@@ -44,6 +44,8 @@ COMMANDS = [
     ("Check this out", ("alt+c", "c"), ("Choices", "Check Boxes")),
     ("Form2", ("alt+d", "i"), ("Dialogue Boxes", "Input Boxes")),
 ]
+# Every window's title, the main window's first.
+FORM_TITLES = ["Form1"] + [title for title, _, _ in COMMANDS]
 
 
 def expect(actual, expected, what):
@@ -142,15 +144,15 @@ def commands(program, output_dir):
             by_keys(desktop, title)
             wait_until(lambda: desktop.frame(title).getState().contains(pyatspi.STATE_ACTIVE),
                        f'"{title}" to become active again')
-        expect(sorted(desktop.frames()), sorted(["Form1", "foo", "Check this out", "Form2"]),
+        expect(sorted(desktop.frames()), sorted(FORM_TITLES),
                "all four windows shown at once")
-        for title in ["Form1", "foo", "Check this out", "Form2"]:
+        for title in FORM_TITLES:
             ids = desktop.x_windows(title)
             expect(len(ids), 1, f'X windows titled "{title}"')
             icon = desktop.run(["xprop", "-id", ids[0], "_NET_WM_ICON"])
             expect(re.findall(r"Icon \((\d+) x (\d+)\)", icon), [("16", "16"), ("32", "32")],
                    f'the icon sizes in the frame of "{title}"')
-        for title in ["foo", "Check this out", "Form2"]:
+        for title, _, _ in COMMANDS:
             file = os.path.join(output_dir, f"window-{title.replace(' ', '-')}.png")
             desktop.screenshot(file, desktop.x_geometry(title))
 
@@ -285,7 +287,7 @@ def geometry(program, output_dir, scale=1):
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
-        for title in ["Form1", "foo", "Check this out", "Form2"]:
+        for title in FORM_TITLES:
             x, y, width, height = desktop.x_geometry(title)
             if title == "Form1":
                 menu_bar = desktop.frame(title).getChildAtIndex(1)
@@ -559,6 +561,13 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
             expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, text_scale))
             desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
+        # The four windows together, with the desktop's frames around them: the README
+        # shows this picture of GNOME's.
+        areas = [desktop.x_geometry(title) for title in FORM_TITLES]
+        left, top = (max(0, min(area[i] for area in areas) - 40) for i in (0, 1))
+        right, bottom = (max(area[i] + area[i + 2] for area in areas) + 40 for i in (0, 1))
+        desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-all-windows.png"),
+                           (left, top, right - left, bottom - top))
         change_close_and_press(desktop, select)
         close_form1(desktop)
 
