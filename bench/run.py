@@ -259,9 +259,9 @@ def main():
             baseline_ir / 1e6, "<= 0.85 x", "M", digits=3)
 
     bench = in_process()
-    for index, name in enumerate(["foo", "check", "quest"]):
-        row(f"build {name} from its description", bench[f"buildProgramWindow/{index}"],
-            bench[f"buildBaselineWindow/{index}"], "", "ms", digits=4)
+    for name in [key.split("/", 1)[1] for key in bench if key.startswith("buildProgramWindow/")]:
+        row(f"build {name} from its description", bench[f"buildProgramWindow/{name}"],
+            bench[f"buildBaselineWindow/{name}"], "", "ms", digits=4)
     row("first show of foo, command to painted frame", bench["firstShowProgram"],
         bench["firstShowBaseline"], "<= 2.5 ms", "ms", digits=3)
     row("show of foo again after hide", bench["reshowProgram"], bench["reshowBaseline"],

@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <string>
+
 using namespace controls;
 
 namespace {
@@ -53,23 +56,25 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
+// The baseline's windows, written by hand, one for each secondary form in the same order.
 std::unique_ptr<QMainWindow> (*const makeBaseline[])() = {baseline::makeFoo, baseline::makeCheck,
                                                           baseline::makeQuest};
+static_assert(std::size(makeBaseline) == secondaryForms.size(),
+              "the baseline writes a window for each secondary form");
 
-void buildProgramWindow(benchmark::State& state) {
+void buildProgramWindow(benchmark::State& state, FormId form) {
     QtPlatform platform(program);
-    const FormClass& formClass =
-        platform.registry().formClass(secondaryForms[std::size_t(state.range(0))]);
+    const FormClass& formClass = platform.registry().formClass(form);
     for (auto _ : state) {
         std::unique_ptr<FormInstance> instance = platform.createInstance(formClass);
         benchmark::DoNotOptimize(instance.get());
     }
 }
 
-void buildBaselineWindow(benchmark::State& state) {
+void buildBaselineWindow(benchmark::State& state, std::size_t index) {
     baseline::prepareApplication();
     for (auto _ : state) {
-        auto window = makeBaseline[state.range(0)]();
+        auto window = makeBaseline[index]();
         benchmark::DoNotOptimize(window.get());
     }
 }
@@ -157,8 +162,6 @@ void ensureInstance(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(buildProgramWindow)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(buildBaselineWindow)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstShowProgram)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstShowBaseline)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(reshowProgram)->Iterations(200)->Unit(benchmark::kMicrosecond);
@@ -173,6 +176,18 @@ int main(int argc, char** argv) {
     PaintWatch paintWatch;
     watch = &paintWatch;
     application.installEventFilter(&paintWatch);
+
+    // Building each secondary form's window, named by the form.
+    for (std::size_t index = 0; index < secondaryForms.size(); ++index) {
+        const FormId form = secondaryForms[index];
+        const std::string name(programForms[indexOf(form)].name());
+        benchmark::RegisterBenchmark(("buildProgramWindow/" + name).c_str(), buildProgramWindow,
+                                     form)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("buildBaselineWindow/" + name).c_str(), buildBaselineWindow,
+                                     index)
+            ->Unit(benchmark::kMicrosecond);
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,8 +6,8 @@
 # libraries that it names, in their order, then in theirs. Most lookups are for Qt's
 # core, GUI and widget libraries, each of which calls those before it, and for the C
 # library, which nearly every library calls. Named first and in that order, they are
-# found in a few steps rather than after every other library: almost a hundredth of
-# the start-up's instructions. (The C library named before Qt saves a little more, but
+# found in a few steps rather than after every other library: over half a percent
+# of the start-up's instructions (the README gives the figures). (The C library named before Qt saves a little more, but
 # its symbol tables are then read for every lookup, which keeps about 90 KiB more of
 # it in memory.) Every symbol still binds to the definition that it binds to
 # otherwise; tests/release/symbol_bindings.sh checks that.
