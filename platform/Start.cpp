@@ -4,6 +4,10 @@
 #include "platform/StartUp.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,69 @@ void passMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         standardHandler(type, context, message);
 }
 
+// Whether Qt will draw on a Wayland compositor: the platform asked for, or else a
+// Wayland session with Qt's Wayland plugin installed, which Qt then prefers.
+bool drawsOnWayland() {
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    if (!asked.isEmpty())
+        return asked.startsWith("wayland");
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" &&
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+           QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                             QLatin1String("/platforms/libqwayland-generic.so"));
+}
+
+// GNOME's text scaling factor (its Large Text is 1.25), read through GSettings, whose
+// library is loaded only here and only on GNOME; 1 where it cannot be read. GIO's
+// own header is not needed for the six calls.
+double gnomeTextScaling() {
+    void* gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!gio)
+        return 1;
+    using Source = void* (*)();
+    using Lookup = void* (*)(void*, const char*, int);
+    using HasKey = int (*)(void*, const char*);
+    using NewFull = void* (*)(void*, void*, const char*);
+    using GetDouble = double (*)(void*, const char*);
+    using Unref = void (*)(void*);
+    const auto source =
+        reinterpret_cast<Source>(dlsym(gio, "g_settings_schema_source_get_default"));
+    const auto lookup = reinterpret_cast<Lookup>(dlsym(gio, "g_settings_schema_source_lookup"));
+    const auto hasKey = reinterpret_cast<HasKey>(dlsym(gio, "g_settings_schema_has_key"));
+    const auto newFull = reinterpret_cast<NewFull>(dlsym(gio, "g_settings_new_full"));
+    const auto getDouble = reinterpret_cast<GetDouble>(dlsym(gio, "g_settings_get_double"));
+    const auto unrefSchema = reinterpret_cast<Unref>(dlsym(gio, "g_settings_schema_unref"));
+    const auto unrefObject = reinterpret_cast<Unref>(dlsym(gio, "g_object_unref"));
+    double factor = 1;
+    void* schemas = source && lookup && hasKey && newFull && getDouble && unrefSchema && unrefObject
+                        ? source()
+                        : nullptr;
+    if (void* schema = schemas ? lookup(schemas, "org.gnome.desktop.interface", 1) : nullptr) {
+        if (hasKey(schema, "text-scaling-factor")) {
+            if (void* settings = newFull(schema, nullptr, nullptr)) {
+                factor = getDouble(settings, "text-scaling-factor");
+                unrefObject(settings);
+            }
+        }
+        unrefSchema(schema);
+    }
+    return factor; // GIO stays loaded: its types cannot be unregistered.
+}
+
+// GNOME's Large Text reaches Qt programs on X11 as Xft.dpi, from which Qt enlarges
+// every window evenly, boxes and text alike. On Wayland nothing of it reaches Qt, so
+// there the program reads the factor itself and asks Qt for the same enlargement,
+// unless the user has given Qt a scale factor already.
+void followTextScaling() {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || !drawsOnWayland() ||
+        !qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME"))
+        return;
+    const double factor = gnomeTextScaling();
+    // GNOME offers factors from 0.5 to 3; anything else is not a setting of its own.
+    if (factor >= 0.5 && factor <= 3 && factor != 1)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
+}
+
 } // namespace
 
 void startProgram(const ProgramDescription& program) {
@@ -65,6 +132,7 @@ void startProgram(const ProgramDescription& program) {
         // bus and make a socket file for it. Qt's bridge is the program's one voice
         // there, so GTK is told to keep its own out, as it reads before it starts.
         qputenv("NO_AT_BRIDGE", "1");
+        followTextScaling();
         startup::loadFontConfiguration();
         standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);

@@ -583,24 +583,27 @@ def picture_of_client(desktop, title, path, window):
     size = desktop.shell.screenshot(path, window=True)
     if not size:
         raise Failure(f'the desktop took no picture of "{title}"')
-    scale = desktop.scale
+    scale = desktop.scale * desktop.text_scale
     left, top = 0, 0
     if window:
-        _, _, width, height = (value * scale for value in extents(desktop.frame(title)))
+        _, _, width, height = (round(value * scale) for value in extents(desktop.frame(title)))
         shadow = ((size[0] - window[0]) // 2, (size[1] - window[1]) // 2)
         side = (window[0] - width) // 2
         left, top = shadow[0] + side, shadow[1] + window[1] - height - side
         size = None
 
     def colours(area):
-        x, y, width, height = (value * scale for value in area)
-        # A one-pixel column or row is the last one at any scale.
-        if width == scale:
-            x, width = x + scale - 1, 1
-        if height == scale:
-            y, height = y + scale - 1, 1
-        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{x + left}+{y + top}", "+repage",
-                                "-format", "%k", "info:"]))
+        # The pixels wholly inside the area; of an area one logical pixel wide or high,
+        # the last of them, at any scale.
+        x, y, width, height = area
+        x0, x1 = math.ceil(x * scale), math.floor((x + width) * scale)
+        y0, y1 = math.ceil(y * scale), math.floor((y + height) * scale)
+        if width == 1:
+            x0 = x1 - 1
+        if height == 1:
+            y0 = y1 - 1
+        return int(desktop.run(["convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0 + left}+{y0 + top}",
+                                "+repage", "-format", "%k", "info:"]))
     return size, colours
 
 
@@ -688,7 +691,7 @@ def close_form1(desktop):
         expect(stderr.read(), "", "what the program wrote to standard error")
 
 
-def native_wayland(program, output_dir, kind, scale=1):
+def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     """A desktop on Wayland (GNOME Shell or KWin), where the program runs natively,
     with no X server, driven by keys alone: each command shows its window, which
     becomes active; client areas are 312 x 216 logical pixels, at the screen's scale
@@ -696,10 +699,13 @@ def native_wayland(program, output_dir, kind, scale=1):
     desktop's key selects an option button and toggles a check box; a window closed
     with Alt+F4 keeps its state and Enter on its push button hides it; Alt+F4 on
     Form1 ends the run with status 0. The program is one application on the
-    accessibility bus, makes no file and writes nothing to standard error."""
+    accessibility bus, makes no file and writes nothing to standard error. With
+    GNOME's text scaling factor text_scale, every window is that many times as large
+    on the screen, as on X11, and every caption still shows whole."""
     needed, select = DESKTOPS[kind]
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
-    with Desktop(program, display=kind, scale=scale).start() as desktop:
+    on_screen = scale * text_scale  # Pixels on the screen to one logical pixel of the program.
+    with Desktop(program, display=kind, scale=scale, text_scale=text_scale).start() as desktop:
         desktop.activate("Form1")
         expect_one_application(desktop)
         bar = desktop.frame("Form1").getChildAtIndex(1)
@@ -714,7 +720,14 @@ def native_wayland(program, output_dir, kind, scale=1):
                 wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
             _, _, width, height = extents(desktop.frame(title))
             menu = extents(bar)[3] if title == "Form1" else 0
-            expect((width, height - menu), (312, 216), f'the client area of "{title}" in logical pixels')
+            client = (width, height - menu)
+            if on_screen == int(on_screen):
+                expect(client, (312, 216), f'the client area of "{title}" in logical pixels')
+            else:
+                # At a fractional scale Qt's Wayland plugin rounds the frame's margins to
+                # logical pixels, and a client area may come out a logical pixel short.
+                expect(all(0 <= described - actual <= 1 for actual, described in zip(client, (312, 216))),
+                       True, f'the client area of "{title}" within a logical pixel of 312 x 216: {client}')
             window = None
             if kind == "gnome":
                 shown = desktop.shell.windows()
@@ -723,15 +736,19 @@ def native_wayland(program, output_dir, kind, scale=1):
                 window = (shown[title]["width"], shown[title]["height"])
                 # Qt draws the frame, the same for every window, so that every client
                 # area is as large on the screen as its window's size says.
-                frames[title] = (window[0] - width * scale, window[1] - height * scale)
+                frames[title] = (window[0] - round(width * on_screen), window[1] - round(height * on_screen))
+                expect(min(frames[title]) >= 0, True,
+                       f'"{title}" on GNOME Shell ({window}) holding its client area at {on_screen} '
+                       f'pixels to a logical pixel')
             if title != "Form1":
                 expect_places(desktop, title)
             if not desktop.shell.takes_pictures():
                 continue
-            picture = os.path.join(output_dir, f"{kind}-wayland-{scale}-{title.replace(' ', '-')}.png")
+            picture = os.path.join(output_dir, f"{kind}-wayland-{on_screen}-{title.replace(' ', '-')}.png")
             size, _ = picture_of_client(desktop, title, picture, window)
             if size:
-                expect(size, (312 * scale, (216 + menu) * scale), f'"{title}" on the screen in pixels')
+                expect(size, (round(312 * on_screen), round((216 + menu) * on_screen)),
+                       f'"{title}" on the screen in pixels')
             if title != "Form1":
                 expect_captions_whole(desktop, title,
                                       lambda: picture_of_client(desktop, title, picture, window)[1])
@@ -897,6 +914,8 @@ SCENARIOS = {
     "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
     "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
     "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
+    "gnome_wayland_large_text": lambda program, output: native_wayland(program, output, "gnome",
+                                                                       text_scale=1.25),
     "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
     "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
 }
