@@ -67,8 +67,9 @@ bool drawsOnWayland() {
 }
 
 // GNOME's text scaling factor (its Large Text is 1.25), read through GSettings, whose
-// library is loaded only here and only on GNOME; 1 where it cannot be read. GIO's
-// own header is not needed for the six calls.
+// library is loaded only here and only on GNOME; 1 where it cannot be read. The few
+// functions are declared here rather than through GIO's header, which would make GLib's
+// headers a need of the build.
 double gnomeTextScaling() {
     void* gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (!gio)
