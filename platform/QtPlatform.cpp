@@ -2,6 +2,7 @@
 
 #include "platform/AccessKeyStyle.h"
 #include "platform/FormWindow.h"
+#include "platform/MenuTitleAccessible.h"
 #include "platform/StartUp.h"
 #include "platform/Text.h"
 #include "resources/Version.h"
@@ -65,6 +66,8 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     // Every window shows the program's icon in its frame.
     QApplication::setWindowIcon(startup::programIcon());
     QApplication::setStyle(new AccessKeyStyle);
+    // The accessibility bus hears of a menu bar's titles where they show.
+    QAccessible::installFactory(menuTitleAccessible);
     // The one threading model: every form is built, shown and dispatched on the thread
     // that runs Qt's event loop, and the platform starts no thread of its own.
     switch (program.threading) {

@@ -229,6 +229,65 @@ private slots:
         QVERIFY(!extension->icon().pixmap(16).isNull());
     }
 
+    // The accessibility bus hears of a title as showing only where a person sees it:
+    // on the bar, or, when the window is too narrow for it, in the extension's menu
+    // while that is open, each time with its place there.
+    void titlesAreReportedShowingWhereTheyShow() {
+        QMenuBar* bar = m_form1->menuBar();
+        auto* extension = bar->findChild<QToolButton*>();
+        QVERIFY(extension);
+        QAccessibleInterface* barFace = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(barFace);
+        QCOMPARE(barFace->childCount(), 3);
+        const QRect barOnScreen(bar->mapToGlobal(QPoint()), bar->size());
+        const auto showing = [&](QAccessibleInterface* title) { return !title->state().invisible; };
+
+        for (int index = 0; index < 3; ++index) {
+            QAccessibleInterface* title = barFace->child(index);
+            QVERIFY2(showing(title), qPrintable(title->text(QAccessible::Name)));
+            QVERIFY(barOnScreen.contains(title->rect()));
+        }
+
+        // Narrow enough to push the last titles into the extension, wide enough to
+        // keep the first on the bar.
+        m_form1->resize(bar->actionGeometry(bar->actions().first()).right() + 40,
+                        m_form1->height());
+        QTRY_VERIFY(extension->isVisible());
+        const QRect narrowBar(bar->mapToGlobal(QPoint()), bar->size());
+        const QRect extensionOnScreen(extension->mapToGlobal(QPoint()), extension->size());
+        QStringList hidden;
+        for (int index = 0; index < 3; ++index) {
+            QAccessibleInterface* title = barFace->child(index);
+            if (showing(title)) {
+                QVERIFY(narrowBar.contains(title->rect()));
+                QVERIFY(!title->rect().intersects(extensionOnScreen));
+            } else {
+                hidden << title->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(hidden, (QStringList{"Dialogue Boxes", "Exit"}));
+        QStringList inExtension;
+        for (QAction* action : extension->menu()->actions())
+            inExtension << action->text().remove('&');
+        QCOMPARE(hidden, inExtension);
+
+        QMenu* extensionMenu = extension->menu();
+        extensionMenu->popup(extension->mapToGlobal(QPoint(0, extension->height())));
+        QTRY_VERIFY(extensionMenu->isVisible());
+        const QRect menuOnScreen(extensionMenu->mapToGlobal(QPoint()), extensionMenu->size());
+        for (int index = 0; index < 3; ++index) {
+            QAccessibleInterface* title = barFace->child(index);
+            QVERIFY2(showing(title), qPrintable(title->text(QAccessible::Name)));
+            if (hidden.contains(title->text(QAccessible::Name)))
+                QVERIFY(menuOnScreen.contains(title->rect()));
+        }
+        extensionMenu->hide();
+        for (int index = 0; index < 3; ++index) {
+            QAccessibleInterface* title = barFace->child(index);
+            QCOMPARE(showing(title), !hidden.contains(title->text(QAccessible::Name)));
+        }
+    }
+
     void frameMatchesItsDescription_data() { everyForm(); }
     void frameMatchesItsDescription() {
         QFETCH(FormId, form);
