@@ -1,5 +1,6 @@
 #include "platform/FormWindow.h"
 
+#include "platform/AccessKeys.h"
 #include "platform/QtPlatform.h"
 #include "platform/StartUp.h"
 #include "platform/Text.h"
@@ -337,6 +338,7 @@ void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items
         } else {
             auto* subMenu = new QMenu(toQString(item.caption), menu);
             subMenu->setObjectName(toQString(item.name));
+            subMenu->installEventFilter(this); // For its access keys in every layout.
             buildMenu(subMenu, item.subItems, nextIndex);
             action = subMenu->menuAction();
         }
@@ -363,8 +365,19 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         if (watched == menuWidget())
             return moveThroughMenuBar(key);
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            return accesskeys::sendAsLatin(menu, *key, menu->actions());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* key) {
+    // Alt and a key that no shortcut took: in a layout of another script than Latin,
+    // the key's Latin letter opens the title that it marks, as it would in a Latin one.
+    if (menuWidget() && key->modifiers().testFlag(Qt::AltModifier) &&
+        accesskeys::sendAsLatin(menuBar(), *key, menuBar()->actions()))
+        return;
+    QMainWindow::keyPressEvent(key);
 }
 
 bool FormWindow::moveThroughMenuBar(QKeyEvent* key) {
@@ -372,6 +385,8 @@ bool FormWindow::moveThroughMenuBar(QKeyEvent* key) {
     // Qt highlights a disabled title that the keys reach but neither paints nor reports
     // it, so the window does both, and a screen reader says that it is unavailable.
     QMenuBar* bar = menuBar();
+    if (accesskeys::sendAsLatin(bar, *key, bar->actions()))
+        return true; // The bar has had the key again, as its Latin letter.
     QAction* before = bar->activeAction();
     static_cast<QObject*>(bar)->event(key); // The bar handles the key as it always does.
     QAction* now = bar->activeAction();

@@ -36,6 +36,9 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 //   size for the whole window; the menu bar keeps the desktop's font.
 // - The menu bar stays in its window on every desktop, also where the desktop offers
 //   to show programs' menus in a panel of its own.
+// - Access keys act from the physical key in every keyboard layout: where the active
+//   layout types a letter of another script than Latin that marks nothing in reach,
+//   the key's letter in the keymap's Latin layout is taken (AccessKeys.h).
 // - The arrow keys reach a disabled menu title, which a screen reader then reports as
 //   unavailable; it does not open.
 // - Closing a window through its frame hides it and keeps everything in it; closing
@@ -47,6 +50,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* key) override;
 
 private:
     void buildControls(QWidget* client, int dpiX, int dpiY);

@@ -1,5 +1,7 @@
 #include "platform/MenuTitleAccessible.h"
 
+#include "platform/AccessKeys.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QKeySequence>
@@ -13,19 +15,6 @@
 namespace controls {
 
 namespace {
-
-// The place of a title's access-key marker: the first '&' that does not stand for
-// itself ("&&"); -1 if there is none.
-qsizetype markerIndex(const QString& text) {
-    for (qsizetype at = 0; at + 1 < text.size(); ++at) {
-        if (text[at] != u'&')
-            continue;
-        if (text[at + 1] != u'&')
-            return at;
-        ++at;
-    }
-    return -1;
-}
 
 class MenuTitleAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -85,7 +74,7 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         const QString caption = m_action->text();
-        const qsizetype marker = markerIndex(caption);
+        const qsizetype marker = accesskeys::markerIndex(caption);
         switch (kind) {
         case QAccessible::Name: {
             QString name = caption;

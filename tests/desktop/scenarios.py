@@ -607,6 +607,46 @@ def picture_of_client(desktop, title, path, window):
     return size, colours
 
 
+# Physical keys, by their X key codes (the evdev code + 8): the keys marked C, O, D and
+# I on a US keyboard.
+KEY_CODES = {"c": 54, "o": 32, "d": 40, "i": 31}
+
+
+def physical(key):
+    """A key written as xdotool writes it ("alt+c"), with each letter as the key that
+    a US keyboard marks with it, whatever the layout."""
+    return "+".join(part if part == "alt" else str(KEY_CODES[part]) for part in key.split("+"))
+# Keyboard layouts as a person sets them, and the letter each types with the key marked
+# C; the first group is the active one.
+LAYOUTS = [("ru,us", "\u0441"), ("ru", "\u0441"), ("gr,us", "\u03c8"), ("il,us", "\u05d1"),
+           ("ara,us", "\u0624"), ("de", "c"), ("fr", "c")]
+
+
+def layouts(program, output_dir):
+    """In every keyboard layout a person uses, the physical keys marked with a command's
+    access keys open it, as in a Latin layout: where the active layout types other
+    letters, the key's letter in the keymap's Latin layout (or, with none, the US
+    layout's) is taken. Typing in a text box keeps the active layout's letters."""
+    with Desktop(program).start() as desktop:
+        for layout, typed in LAYOUTS:
+            desktop.run(["setxkbmap", "-layout", layout])
+            for title, keys, path in COMMANDS:
+                desktop.activate("Form1")
+                desktop.press(physical(keys[0]))
+                wait_until(lambda: path[0] in open_popups(desktop), f'the menu of "{path[0]}" in {layout}')
+                desktop.press(physical(keys[1]))
+                wait_until(lambda: desktop.is_active(title), f'"{title}" shown by its access keys in {layout}')
+                if title == "Form2":
+                    box = desktop.find(desktop.frame(title), "text", "What is your name?")
+                    box.queryEditableText().setTextContents("")
+                    desktop.click(box)
+                    desktop.press(physical("c"))
+                    wait_until(lambda: text_of(box) == typed,
+                               f'"{typed}" typed by the key marked C in {layout}: {text_of(box)!r}')
+                press(desktop, title)
+        close_form1(desktop)
+
+
 def change_by_keys(desktop, title, select):
     """Changes what can be changed on a window with the keys alone, from the focus it
     takes when it is shown; returns the window's state afterwards. select is the key
@@ -906,6 +946,7 @@ SCENARIOS = {
     "paste_megabyte": paste_megabyte,
     "screen_reader": screen_reader,
     "keys": keys,
+    "layouts": layouts,
     "global_menu": global_menu,
     "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
     "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
