@@ -416,6 +416,19 @@ class Desktop:
         else:
             self.run(["xdotool", "type", "--delay", "20", text])
 
+    def set_layouts(self, layouts):
+        """Sets the keyboard's layouts, as a person does in the desktop's settings; the
+        first is the active one."""
+        if self.display == "gnome":
+            # The first layout alone, then with the others: the shell keeps the layout in
+            # use when others are added, as when a person adds them.
+            for count in sorted({1, len(layouts)}):
+                sources = "[" + ", ".join(f"('xkb', '{layout}')" for layout in layouts[:count]) + "]"
+                self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", sources])
+                time.sleep(0.5)  # The shell hands the new keymap to its clients.
+        else:
+            self.run(["setxkbmap", "-layout", ",".join(layouts)])
+
     def click(self, node):
         x, y, width, height = extents(node)
         if width <= 0 or height <= 0:

@@ -607,43 +607,47 @@ def picture_of_client(desktop, title, path, window):
     return size, colours
 
 
-# Physical keys, by their X key codes (the evdev code + 8): the keys marked C, O, D and
-# I on a US keyboard.
-KEY_CODES = {"c": 54, "o": 32, "d": 40, "i": 31}
-
-
-def physical(key):
-    """A key written as xdotool writes it ("alt+c"), with each letter as the key that
-    a US keyboard marks with it, whatever the layout."""
-    return "+".join(part if part == "alt" else str(KEY_CODES[part]) for part in key.split("+"))
+# Physical keys on X11, by their key codes (the evdev code + 8): the keys marked C, O, D
+# and I on a US keyboard. GNOME Shell's keys are physical keys already.
+X_KEY_CODES = {"c": 54, "o": 32, "d": 40, "i": 31}
 # Keyboard layouts as a person sets them, and the letter each types with the key marked
-# C; the first group is the active one.
+# C; the first layout is the active one.
 LAYOUTS = [("ru,us", "\u0441"), ("ru", "\u0441"), ("gr,us", "\u03c8"), ("il,us", "\u05d1"),
            ("ara,us", "\u0624"), ("de", "c"), ("fr", "c")]
 
 
-def layouts(program, output_dir):
+def layouts(program, output_dir, display="x11"):
     """In every keyboard layout a person uses, the physical keys marked with a command's
-    access keys open it, as in a Latin layout: where the active layout types other
-    letters, the key's letter in the keymap's Latin layout (or, with none, the US
-    layout's) is taken. Typing in a text box keeps the active layout's letters."""
-    with Desktop(program).start() as desktop:
+    access keys open it, as in a Latin layout: where the active layout types letters
+    of another script, the key's letter in a Latin layout is taken. Typing in a text
+    box keeps the active layout's letters."""
+    if display != "x11":
+        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
+
+    def physical(key):
+        if display != "x11":
+            return key
+        return "+".join(part if part == "alt" else str(X_KEY_CODES[part]) for part in key.split("+"))
+
+    with Desktop(program, display=display).start() as desktop:
         for layout, typed in LAYOUTS:
-            desktop.run(["setxkbmap", "-layout", layout])
+            desktop.set_layouts(layout.split(","))
             for title, keys, path in COMMANDS:
                 desktop.activate("Form1")
                 desktop.press(physical(keys[0]))
                 wait_until(lambda: path[0] in open_popups(desktop), f'the menu of "{path[0]}" in {layout}')
                 desktop.press(physical(keys[1]))
                 wait_until(lambda: desktop.is_active(title), f'"{title}" shown by its access keys in {layout}')
+                frame = desktop.frame(title)
                 if title == "Form2":
-                    box = desktop.find(desktop.frame(title), "text", "What is your name?")
+                    box = desktop.find(frame, "text", "What is your name?")
                     box.queryEditableText().setTextContents("")
-                    desktop.click(box)
+                    wait_until(lambda: focused_name(desktop, title) == box.name, "the focus in the name box")
                     desktop.press(physical("c"))
                     wait_until(lambda: text_of(box) == typed,
                                f'"{typed}" typed by the key marked C in {layout}: {text_of(box)!r}')
-                press(desktop, title)
+                desktop.find(frame, "push button", PUSH_BUTTON[title]).queryAction().doAction(0)
+                desktop.wait_for_no_frame(title)
         close_form1(desktop)
 
 
@@ -947,6 +951,7 @@ SCENARIOS = {
     "screen_reader": screen_reader,
     "keys": keys,
     "layouts": layouts,
+    "gnome_wayland_layouts": lambda program, output: layouts(program, output, "gnome"),
     "global_menu": global_menu,
     "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
     "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
