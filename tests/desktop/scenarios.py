@@ -648,6 +648,15 @@ def layouts(program, output_dir, display="x11"):
                                f'"{typed}" typed by the key marked C in {layout}: {text_of(box)!r}')
                 desktop.find(frame, "push button", PUSH_BUTTON[title]).queryAction().doAction(0)
                 desktop.wait_for_no_frame(title)
+            # Alt pressed and let go first, then the letters alone, as some people do.
+            desktop.activate("Form1")
+            desktop.press("alt")
+            desktop.press(physical("c"))
+            wait_until(lambda: "Choices" in open_popups(desktop), f'the menu of "Choices" after Alt in {layout}')
+            desktop.press(physical("o"))
+            wait_until(lambda: desktop.is_active("foo"), f'"foo" shown after Alt in {layout}')
+            desktop.find(desktop.frame("foo"), "push button", PUSH_BUTTON["foo"]).queryAction().doAction(0)
+            desktop.wait_for_no_frame("foo")
         close_form1(desktop)
 
 
