@@ -27,7 +27,7 @@ public:
     // holds the title, otherwise the bar, if the title fits on it; nullptr where the
     // title does not show.
     QWidget* shownOn() const {
-        if (!m_bar->isVisible())
+        if (!isValid() || !m_bar->isVisible())
             return nullptr;
         if (QMenu* extension = extensionMenu();
             extension && extension->actions().contains(m_action))
@@ -36,6 +36,8 @@ public:
     }
 
     QWindow* window() const override {
+        if (!isValid())
+            return nullptr;
         const QWidget* on = shownOn();
         return (on ? on : m_bar.data())->window()->windowHandle();
     }
@@ -43,14 +45,14 @@ public:
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(m_bar);
     }
-    int childCount() const override { return m_action->menu() ? 1 : 0; }
+    int childCount() const override { return isValid() && m_action->menu() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 && m_action->menu()
+        return index == 0 && childCount() == 1
                    ? QAccessible::queryAccessibleInterface(m_action->menu())
                    : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && child->role() == QAccessible::PopupMenu &&
+        return child && childCount() == 1 && child->role() == QAccessible::PopupMenu &&
                        child->object() == m_action->menu()
                    ? 0
                    : -1;
@@ -69,10 +71,14 @@ public:
     }
 
     QAccessible::Role role() const override {
+        if (!isValid())
+            return QAccessible::NoRole;
         return m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
     }
 
     QString text(QAccessible::Text kind) const override {
+        if (!isValid())
+            return {};
         const QString caption = m_action->text();
         const qsizetype marker = accesskeys::markerIndex(caption);
         switch (kind) {
@@ -97,6 +103,8 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State state;
+        if (!isValid())
+            return state;
         QWidget* on = shownOn();
         state.invisible = on == nullptr || !m_action->isVisible();
         if (auto* extension = qobject_cast<QMenu*>(on))
@@ -117,12 +125,12 @@ public:
     }
 
     QStringList actionNames() const override {
-        if (m_action->isSeparator())
+        if (!isValid() || m_action->isSeparator())
             return {};
         return {m_action->menu() ? showMenuAction() : pressAction()};
     }
     void doAction(const QString& name) override {
-        if (!m_action->isEnabled())
+        if (!isValid() || !m_action->isEnabled())
             return;
         if (name == pressAction()) {
             m_action->trigger();
