@@ -88,10 +88,10 @@ class Shell:
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         self.session = None
 
-    def _call(self, name, path, interface, method, arguments=None, reply=None):
+    def _call(self, name, path, interface, method, arguments=None, reply=None, timeout=10):
         return self.bus.call_sync(name, path, interface, method, arguments,
                                   GLib.VariantType(reply) if reply else None,
-                                  Gio.DBusCallFlags.NONE, 10000, None)
+                                  Gio.DBusCallFlags.NONE, timeout * 1000, None)
 
     def ready(self):
         """Whether the shell has started: it answers on its remote desktop's name and on
@@ -108,8 +108,10 @@ class Shell:
         """Starts a remote-desktop session, which gives the seat a keyboard, for the
         whole run: a program started without one would take the keyboard that comes
         later as a new device and see its windows' focus only from then on."""
+        # The first start of the shell on a new system builds its caches meanwhile, and
+        # answers late.
         self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
-                                  REMOTE_DESKTOP, "CreateSession", reply="(o)").unpack()[0]
+                                  REMOTE_DESKTOP, "CreateSession", reply="(o)", timeout=60).unpack()[0]
         self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", "Start")
         # The first keys of a new session can be lost while the seat takes it in.
         self.press("shift")
