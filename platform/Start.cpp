@@ -109,8 +109,9 @@ double gnomeTextScaling() {
 // there the program reads the factor itself and asks Qt for the same enlargement,
 // unless the user has given Qt a scale factor already.
 void followTextScaling() {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || !drawsOnWayland() ||
-        !qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME"))
+    // The cheap tests first: away from GNOME this costs two looks at the environment.
+    if (!qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME") ||
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") || !drawsOnWayland())
         return;
     const double factor = gnomeTextScaling();
     // GNOME offers factors from 0.5 to 3; anything else is not a setting of its own.

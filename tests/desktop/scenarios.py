@@ -516,21 +516,28 @@ def wait_painted(desktop, title):
                f'"{title}" to be painted')
 
 
+def pixels_inside(area, scale):
+    """The screen pixels (x, y, width, height) wholly inside an area given in logical
+    pixels, where a logical pixel is scale screen pixels; of a column or row one
+    logical pixel wide, the last of them."""
+    left, top, width, height = area
+    x0, x1 = math.ceil(left * scale), math.floor((left + width) * scale)
+    y0, y1 = math.ceil(top * scale), math.floor((top + height) * scale)
+    if width == 1:
+        x0 = x1 - 1
+    if height == 1:
+        y0 = y1 - 1
+    return x0, y0, x1 - x0, y1 - y0
+
+
 def colours_on_screen(desktop, title, scale=1):
     """Counts colours of areas of a window's client area on the X screen, where a
-    logical pixel is scale X pixels: the X pixels wholly inside the area, and of a
-    column or row one logical pixel wide, the last of them."""
+    logical pixel is scale X pixels."""
     x, y, _, _ = desktop.x_geometry(title)
 
     def colours(area):
-        left, top, width, height = area
-        x0, x1 = math.ceil(left * scale), math.floor((left + width) * scale)
-        y0, y1 = math.ceil(top * scale), math.floor((top + height) * scale)
-        if width == 1:
-            x0 = x1 - 1
-        if height == 1:
-            y0 = y1 - 1
-        return desktop.colours((x + x0, y + y0, x1 - x0, y1 - y0))
+        x0, y0, width, height = pixels_inside(area, scale)
+        return desktop.colours((x + x0, y + y0, width, height))
     return colours
 
 
@@ -593,16 +600,8 @@ def picture_of_client(desktop, title, path, window):
         size = None
 
     def colours(area):
-        # The pixels wholly inside the area; of an area one logical pixel wide or high,
-        # the last of them, at any scale.
-        x, y, width, height = area
-        x0, x1 = math.ceil(x * scale), math.floor((x + width) * scale)
-        y0, y1 = math.ceil(y * scale), math.floor((y + height) * scale)
-        if width == 1:
-            x0 = x1 - 1
-        if height == 1:
-            y0 = y1 - 1
-        return int(desktop.run(["convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0 + left}+{y0 + top}",
+        x0, y0, width, height = pixels_inside(area, scale)
+        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{x0 + left}+{y0 + top}",
                                 "+repage", "-format", "%k", "info:"]))
     return size, colours
 
