@@ -5,6 +5,7 @@
 #include "platform/MenuTitleAccessible.h"
 #include "platform/StartUp.h"
 #include "platform/Text.h"
+#include "platform/TextBoxAccessible.h"
 #include "resources/Version.h"
 
 #include <QAccessible>
@@ -68,6 +69,9 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     QApplication::setStyle(new AccessKeyStyle);
     // The accessibility bus hears of a menu bar's titles where they show.
     QAccessible::installFactory(menuTitleAccessible);
+    // It counts the text boxes' text in characters.
+    QAccessible::installFactory(textBoxAccessible);
+    reportTextChangesInCharacters();
     // The one threading model: every form is built, shown and dispatched on the thread
     // that runs Qt's event loop, and the platform starts no thread of its own.
     switch (program.threading) {

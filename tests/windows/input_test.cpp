@@ -20,6 +20,7 @@
 
 #include <map>
 #include <random>
+#include <tuple>
 
 using namespace controls;
 
@@ -100,7 +101,8 @@ bool enterBy(const QString& way, QLineEdit* box, const QString& arriving) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
         if (!accessible || !accessible->editableTextInterface())
             qFatal("the text box has no editable text on the accessibility bus");
-        accessible->editableTextInterface()->insertText(int(box->text().size()), arriving);
+        accessible->editableTextInterface()->insertText(
+            accessible->textInterface()->characterCount(), arriving);
     } else {
         qFatal("no way into a text box called %s", qPrintable(way));
     }
@@ -365,6 +367,99 @@ private slots:
         m_platform->registry().show(FormId::quest);
         QCOMPARE(box->text(), text);
         QCOMPARE(other->text(), text);
+    }
+
+    // The bus counts a box's text in characters, as it counts all text: an emoji and an
+    // ideograph beyond the first 65536 code points are one character each, and every
+    // character that the bus reads, every place that it asks for or sets, is whole.
+    void theBusReadsWholeCharacters() {
+        QLineEdit* box = showTextBox("Text1");
+        const QStringList characters{"a", QString::fromUtf8("😀"), "b", QString::fromUtf8("𠮷"),
+                                     "c"};
+        box->setText(characters.join(QString()));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        QAccessibleTextInterface* text = face->textInterface();
+        QCOMPARE(text->characterCount(), 5);
+        QCOMPARE(text->text(0, 5), box->text());
+        QRect before;
+        for (int at = 0; at < 5; ++at) {
+            QCOMPARE(text->text(at, at + 1), characters[at]);
+            int start = -1;
+            int end = -1;
+            QCOMPARE(text->textAtOffset(at, QAccessible::CharBoundary, &start, &end),
+                     characters[at]);
+            QCOMPARE(std::make_pair(start, end), std::make_pair(at, at + 1));
+            if (at < 4) {
+                QCOMPARE(text->textAfterOffset(at, QAccessible::CharBoundary, &start, &end),
+                         characters[at + 1]);
+                QCOMPARE(std::make_pair(start, end), std::make_pair(at + 1, at + 2));
+            }
+            QCOMPARE(text->textBeforeOffset(at + 1, QAccessible::CharBoundary, &start, &end),
+                     characters[at]);
+            QCOMPARE(std::make_pair(start, end), std::make_pair(at, at + 1));
+            // Each character's place on the screen follows the one before it, and a point
+            // inside it is its offset.
+            const QRect place = text->characterRect(at);
+            QVERIFY2(place.width() > 0, qPrintable(characters[at]));
+            QVERIFY2(before.isNull() || place.left() >= before.right(), qPrintable(characters[at]));
+            QVERIFY(box->rect().translated(box->mapToGlobal(QPoint())).contains(place.center()));
+            QCOMPARE(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), at);
+            before = place;
+        }
+        QVERIFY(text->characterRect(5).isNull());
+        QCOMPARE(face->text(QAccessible::Value), box->text());
+
+        // The caret, set by the bus and by the box.
+        text->setCursorPosition(4);
+        QCOMPARE(box->cursorPosition(), 6);
+        box->setCursorPosition(3);
+        QCOMPARE(text->cursorPosition(), 2);
+        box->setCursorPosition(int(box->text().size()));
+        QCOMPARE(text->cursorPosition(), 5);
+
+        // A selection, set by the bus and by the box.
+        text->setSelection(0, 1, 4);
+        QCOMPARE(box->selectedText(), characters.mid(1, 3).join(QString()));
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::make_pair(start, end), std::make_pair(1, 4));
+        box->setSelection(6, -3);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::make_pair(start, end), std::make_pair(2, 4));
+        QCOMPARE(text->cursorPosition(), 2);
+
+        // Words, too, are found and given in characters.
+        box->setText(QString::fromUtf8("😀 Holy 𠮷 grail"));
+        const std::tuple<int, QString, int, int> words[] = {{3, "Holy", 2, 6},
+                                                            {11, "grail", 9, 14}};
+        for (const auto& [at, word, wordStart, wordEnd] : words) {
+            QCOMPARE(text->textAtOffset(at, QAccessible::WordBoundary, &start, &end), word);
+            QCOMPARE(std::make_pair(start, end), std::make_pair(wordStart, wordEnd));
+        }
+        QCOMPARE(text->textAtOffset(-1, QAccessible::LineBoundary, &start, &end), box->text());
+        QCOMPARE(std::make_pair(start, end), std::make_pair(0, 14));
+    }
+
+    // What the bus edits, it edits in characters, as a person does: the box keeps its
+    // limit, and Undo takes the change back.
+    void theBusEditsInCharacters() {
+        QLineEdit* box = showTextBox("Text1");
+        commitText(box, QString::fromUtf8("a😀b𠮷c"));
+        QAccessibleEditableTextInterface* edit =
+            QAccessible::queryAccessibleInterface(box)->editableTextInterface();
+        edit->deleteText(1, 2);
+        QCOMPARE(box->text(), QString::fromUtf8("ab𠮷c"));
+        edit->insertText(3, QString::fromUtf8("😀"));
+        QCOMPARE(box->text(), QString::fromUtf8("ab𠮷😀c"));
+        edit->replaceText(2, 4, "-");
+        QCOMPARE(box->text(), QString::fromUtf8("ab-c"));
+        QTest::keySequence(box->window()->windowHandle(), QKeySequence::Undo);
+        QCOMPARE(box->text(), QString::fromUtf8("ab𠮷😀c"));
+        box->setReadOnly(true);
+        edit->deleteText(0, 4);
+        box->setReadOnly(false);
+        QCOMPARE(box->text(), QString::fromUtf8("ab𠮷😀c"));
     }
 
     void rapidCommandsKeepOneInstancePerForm() {

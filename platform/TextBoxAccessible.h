@@ -1,0 +1,25 @@
+#pragma once
+
+// What the accessibility bus learns of a text box. The bus counts a text in
+// characters (Unicode code points), while Qt counts it in UTF-16 units, in which an
+// emoji or a rarer ideograph is two; Qt's own report of a line edit hands its
+// counts to the bus unchanged, so that a screen reader moving by character reads
+// half an emoji. This report counts the box's text, its caret, its selection, its
+// characters' places and its changes in characters; everything else is reported as
+// Qt reports a line edit.
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+namespace controls {
+
+// The factory that Qt's accessibility asks for an object's interface: it answers
+// for line edits and leaves every other object to Qt.
+QAccessibleInterface* textBoxAccessible(const QString& className, QObject* object);
+
+// Has the text boxes' change events reach the bus in characters. Called once, when
+// the platform starts; it takes Qt's update handler and passes every event on.
+void reportTextChangesInCharacters();
+
+} // namespace controls
