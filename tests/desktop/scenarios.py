@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
 
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 # Every control as the accessibility bus names it, at its place in pixels at 96 dpi
 # relative to the client area. A text box is named by the question above it.
@@ -462,6 +463,77 @@ def paste_megabyte(program, output_dir):
         wait_until(lambda: text_of(other) == "", "Ctrl+Z to take back the middle button's paste")
         desktop.keys("Form2", "ctrl+shift+z")
         wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
+
+
+def text_in_characters(program, output_dir):
+    """A text with an emoji and an ideograph beyond the first 65536 code points, typed
+    into a box and read through the accessibility bus as a screen reader reads it: five
+    characters, each read whole, with the caret, a selection and the box's changes in
+    characters, however the text was typed or edited."""
+    sample = "a\U0001F600b\U00020BB7c"
+    heard = []
+
+    def listen(event):
+        if event.source == box:
+            told = event.any_data if event.type.startswith("object:text-changed") else None
+            heard.append((event.type, event.detail1, told))
+
+    def hear(what):
+        """Pumps the bus's events until the box has told of what happened to it."""
+        def told():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return what in heard
+        wait_until(told, f"the bus to hear {what}; it heard {heard}")
+
+    with Desktop(program).start() as desktop:
+        by_keys(desktop, "Form2")
+        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        events = ["object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved"]
+        pyatspi.Registry.registerEventListener(listen, *events)
+        try:
+            desktop.type(sample)
+            wait_until(lambda: text_of(box) == sample, "the sample to be typed")
+            text = box.queryText()
+            expect(text.characterCount, 5, "the characters that the bus counts")
+            expect([text.getText(at, at + 1) for at in range(5)], list(sample), "each character read alone")
+            expect([text.getTextAtOffset(at, pyatspi.TEXT_BOUNDARY_CHAR) for at in range(5)],
+                   [(character, at, at + 1) for at, character in enumerate(sample)],
+                   "each character read where a screen reader reads it")
+            expect(text.caretOffset, 5, "the caret after typing")
+            for at, character in enumerate(sample):
+                hear(("object:text-changed:insert", at, character))
+            hear(("object:text-caret-moved", 5, None))
+
+            # The caret and a selection, moved by keys and set by the bus.
+            desktop.press("Left", "Left")
+            hear(("object:text-caret-moved", 3, None))
+            desktop.press("shift+Left", "shift+Left")
+            wait_until(lambda: text.getSelection(0) == (1, 3), f"a selection of the emoji and b, not {text.getSelection(0)}")
+            text.setSelection(0, 3, 5)
+            wait_until(lambda: text.getSelection(0) == (3, 5), "the bus's selection to take")
+            desktop.press("ctrl+x")
+            wait_until(lambda: text_of(box) == sample[:3], "Ctrl+X to cut the bus's selection")
+            hear(("object:text-changed:delete", 3, sample[3:]))
+
+            # Backspace and Delete take an emoji away whole, and say so.
+            desktop.press("End", "BackSpace", "Home", "Delete")
+            wait_until(lambda: text_of(box) == "\U0001F600", "Backspace and Delete to take b and a")
+            desktop.press("Home", "Delete")
+            wait_until(lambda: text_of(box) == "", "Delete to take the emoji")
+            hear(("object:text-changed:delete", 0, "\U0001F600"))
+            halves = [entry for entry in heard if isinstance(entry[2], str) and
+                      any(0xD800 <= ord(unit) <= 0xDFFF or unit == "\ufffd" for unit in entry[2])]
+            expect(halves, [], "events with half a character")
+
+            # The bus puts text in, in characters, where a person would. (Qt's bridge cuts
+            # the text it is given to the length given with it, counted in UTF-16 units.)
+            box.queryEditableText().insertText(0, sample, len(sample.encode("utf-16-le")) // 2)
+            wait_until(lambda: text_of(box) == sample, "the bus's text to go in")
+            box.queryEditableText().deleteText(1, 2)
+            wait_until(lambda: text_of(box) == "ab\U00020BB7c", "the bus to take the emoji")
+        finally:
+            pyatspi.Registry.deregisterEventListener(listen, *events)
 
 
 def cut_captions(title, colours, names=None):
@@ -956,6 +1028,7 @@ SCENARIOS = {
     "display_dies": display_dies,
     "wayland": wayland,
     "paste_megabyte": paste_megabyte,
+    "text_in_characters": text_in_characters,
     "screen_reader": screen_reader,
     "keys": keys,
     "layouts": layouts,
