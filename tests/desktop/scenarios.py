@@ -963,6 +963,15 @@ def walk_with_a_screen_reader(desktop, orca):
     step("i", "Form2 frame", "What is your name?", "text")
     orca.wait_until_quiet()
     desktop.type("Arthur")
+    # A text with an emoji and an ideograph beyond the first 65536 code points, read
+    # character by character backwards from its end: each is said whole.
+    desktop.type(" \U0001F600\U00020BB7")
+    orca.wait_until_quiet()
+    for character in ["\U00020BB7", "\U0001F600"]:
+        step("Left", character, what=f"Left onto {character}")
+    # Backspace after the emoji: what it took away is said, whole.
+    step("Right", "\U00020BB7", what="Right past \U0001F600")
+    step("BackSpace", "\U0001F600", what="Backspace on \U0001F600")
     step("Tab", "What is your quest?", "text")
     step("Tab", "Onward!", PUSH_BUTTON_ROLE)
     step("shift+Tab", "What is your quest?", "text")
