@@ -3,6 +3,7 @@
 #include "platform/AccessKeyStyle.h"
 #include "platform/FormWindow.h"
 #include "platform/MenuTitleAccessible.h"
+#include "platform/ScreenExtents.h"
 #include "platform/StartUp.h"
 #include "platform/Text.h"
 #include "platform/TextBoxAccessible.h"
@@ -38,8 +39,12 @@ public:
     ~ActivationReporter() override { QAccessible::removeActivationObserver(this); }
 
     void accessibilityActiveChanged(bool active) override {
-        if (active)
-            QMetaObject::invokeMethod(qApp, reportActiveWindow, Qt::QueuedConnection);
+        if (!active)
+            return;
+        // By then the bridge is on the bus too, and the places that it reports can be
+        // given in the screen's pixels.
+        QMetaObject::invokeMethod(qApp, reportExtentsInScreenPixels, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, reportActiveWindow, Qt::QueuedConnection);
     }
 
 private:

@@ -215,8 +215,9 @@ public:
         const qreal shift = caret.center().x() - laid.cursorToX(line->cursorPosition());
         const qreal from = laid.cursorToX(int(at.unitOf(offset))) + shift;
         const qreal to = laid.cursorToX(int(at.unitOf(offset + 1))) + shift;
-        const int left = qFloor(std::min(from, to));
-        const QRect place(left, qRound(caret.top()), qCeil(std::max(from, to)) - left,
+        // Rounded alike, one character ends where the next begins.
+        const int left = qRound(std::min(from, to));
+        const QRect place(left, qRound(caret.top()), qRound(std::max(from, to)) - left,
                           qCeil(laid.height()));
         return place.translated(line->mapToGlobal(QPoint()));
     }

@@ -282,40 +282,98 @@ def menus(program, output_dir):
         expect(set(desktop.frames()), {"Form1"}, "windows after items without handlers")
 
 
-def geometry(program, output_dir, scale=1):
-    environment = {"QT_SCALE_FACTOR": str(scale)} if scale != 1 else {}
-    with Desktop(program, environment=environment).start() as desktop:
+def geometry(program, output_dir, scale=1, by_dpi=False):
+    """Every window's client area and controls at their described sizes and places, as
+    many times as large on the X screen as the scale: Qt's own factor, or the X
+    resources' Xft.dpi, as a desktop sets it for a screen of high density."""
+    environment, wrapper = {}, ()
+    if by_dpi:
+        resources = f'"$(printf "Xft.dpi:\\t{96 * scale}")"'
+        wrapper = ("sh", "-c", f'xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER {resources} && exec "$0"')
+    elif scale != 1:
+        environment = {"QT_SCALE_FACTOR": str(scale)}
+    with Desktop(program, environment=environment).start(wrapper) as desktop:
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
         for title in FORM_TITLES:
             x, y, width, height = desktop.x_geometry(title)
+            expect_on_screen(desktop, title)
             if title == "Form1":
                 menu_bar = desktop.frame(title).getChildAtIndex(1)
-                height -= extents(menu_bar)[3] * scale
+                height -= extents(menu_bar)[3]
             expect((width, height), (312 * scale, 216 * scale), f'the client area of "{title}" in X pixels')
             if title != "Form1":
-                expect_places(desktop, title)
+                expect_places(desktop, title, scale)
+                expect_found_at_their_places(desktop, title)
+
+        # A text's characters, found at their places on the screen, and their places
+        # found at the characters.
+        box = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
+        desktop.keys("Form2", "ctrl+a")
+        desktop.type("Wi\U0001F600")
+        wait_until(lambda: text_of(box) == "Wi\U0001F600", "the text to be typed")
+        text = box.queryText()
+        bx, by, bw, bh = extents(box)
+        right = bx
+        for offset in range(3):
+            cx, cy, cw, ch = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            expect(bx <= cx and cx + cw <= bx + bw and by <= cy and cy + ch <= by + bh, True,
+                   f"character {offset} at {(cx, cy, cw, ch)} inside its box at {(bx, by, bw, bh)}")
+            expect(cx >= right, True, f"character {offset} at {cx}, after the one before it (to {right})")
+            right = cx + cw
+            expect(text.getOffsetAtPoint(cx + cw // 4, cy + ch // 2, pyatspi.DESKTOP_COORDS), offset,
+                   f"the character at the place of character {offset}")
 
 
-def expect_places(desktop, title):
-    """Each control of a window stands at its described place in logical pixels."""
+def expect_found_at_their_places(desktop, title):
+    """The accessibility bus finds each control of a window at the middle of the place
+    that it gives for it, as a screen reader's mouse review asks for it."""
+    frame = desktop.frame(title)
+    for role, name, (x, y, width, height) in desktop.controls(title):
+        found = frame.queryComponent().getAccessibleAtPoint(x + width // 2, y + height // 2,
+                                                            pyatspi.DESKTOP_COORDS)
+        expect((role_of(found), found.name) if found else None, (role, name),
+               f'what the bus finds at the middle of {role} "{name}" on "{title}"')
+
+
+def expect_places(desktop, title, scale=1):
+    """Each control of a window stands at its described place, given in logical pixels,
+    as many times as large on the screen as its scale. On X11 the accessibility bus
+    measures in the screen's pixels, the window's scale included; on Wayland, where
+    no program knows the screen, in logical pixels (scale 1). A place at a fractional
+    scale may round a pixel either way."""
     cx, cy, _, _ = extents(desktop.frame(title).getChildAtIndex(0))
+    slack = 0 if scale == int(scale) else 1
+
+    def near(actual, expected):
+        return abs(actual - expected) <= slack
+
     # The accessibility bus gives a box or an option the rectangle that takes the
     # click, its indicator and caption; it starts where the control does and lies
     # inside it. Every other control's rectangle is the control's own.
     actual = {(role, name): (x - cx, y - cy, w, h) for role, name, (x, y, w, h) in desktop.controls(title)}
-    for role, name, place in CONTROLS[title]:
+    for role, name, described in CONTROLS[title]:
+        place = tuple(round(value * scale) for value in described)
         rect = actual.get((role, name))
         if rect is None:
             raise Failure(f'"{title}" exposes no {role} "{name}"')
         if role in ("check box", "radio button"):
-            inside = (rect[0] == place[0] and place[1] <= rect[1] and rect[1] + rect[3] <= place[1] + place[3]
-                      and rect[0] + rect[2] <= place[0] + place[2])
+            inside = (near(rect[0], place[0]) and place[1] <= rect[1] + slack
+                      and rect[1] + rect[3] <= place[1] + place[3] + slack
+                      and rect[0] + rect[2] <= place[0] + place[2] + slack)
             if not inside:
                 raise Failure(f'{role} "{name}" of "{title}" at {rect}, expected within {place} from its left edge')
-        else:
-            expect(rect, place, f'the place of {role} "{name}" on "{title}" in logical pixels')
+        elif not all(near(a, e) for a, e in zip(rect, place)):
+            raise Failure(f'the place of {role} "{name}" on "{title}" at {scale} screen pixels to a logical '
+                          f'pixel:\n  expected {place}\n  actual   {rect}')
+
+
+def expect_on_screen(desktop, title):
+    """The accessibility bus places a window where the X server has it: a magnifier or
+    a screen reader's mouse review that follows the bus points at the window."""
+    expect(extents(desktop.frame(title)), desktop.x_geometry(title),
+           f'the place of "{title}" on the bus and on the X screen')
 
 
 def global_menu(program, output_dir):
@@ -635,7 +693,8 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
             desktop.wait_for_frame(title)
             wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
             expect(desktop.x_geometry(title)[2:], size, f'the client area of "{title}" in X pixels')
-            expect_places(desktop, title)
+            expect_on_screen(desktop, title)
+            expect_places(desktop, title, text_scale)
             wait_painted(desktop, title)
             expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, text_scale))
             desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
@@ -1031,6 +1090,7 @@ SCENARIOS = {
     "menus": menus,
     "geometry": geometry,
     "geometry_scaled": lambda program, output: geometry(program, output, scale=2),
+    "geometry_dpi": lambda program, output: geometry(program, output, scale=2, by_dpi=True),
     "accessibility": accessibility,
     "closing_form1": closing_form1,
     "touches_nothing": touches_nothing,
