@@ -5,6 +5,7 @@ through the shell's remote desktop), reads the program through the accessibility
 (the interface screen readers use) and the display server, and stops every process
 it started, by its own id."""
 
+import ctypes
 import os
 import re
 import shutil
@@ -66,6 +67,7 @@ class Desktop:
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
         self.app = None
         self.shell = None  # GNOME Shell or KWin, as the test drives it.
+        self.mapped = set()  # Characters put onto spare keys of the X keymap.
 
     # Starting and stopping the desktop and the program.
 
@@ -415,6 +417,49 @@ class Desktop:
             self.shell.press(*gnome.chords_typing(text), delay=0.02)
         else:
             self.run(["xdotool", "type", "--delay", "20", text])
+
+    def map_characters(self, characters):
+        """Puts characters that the keymap lacks, such as emoji, onto spare keys of the
+        X server's keymap for the rest of the run, so that xdotool types them as it
+        types a letter. Otherwise it maps each onto a spare key for the moment of its
+        press only, and a program that reads the new keymap a moment late, as one under
+        load does, finds the key unmapped by then and types nothing."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 2
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        characters = [character for character in dict.fromkeys(characters) if character not in self.mapped]
+        if not characters:
+            return
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise Failure("could not open the X display to map characters")
+        try:
+            low, high, per_key = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            symbols = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per_key))
+            spare = [low.value + key for key in range(count)
+                     if not any(symbols[key * per_key.value + level] for level in range(per_key.value))]
+            x11.XFree(symbols)
+            if len(spare) < len(characters):
+                raise Failure(f"the keymap has {len(spare)} spare keys for {len(characters)} characters")
+            for character, key in zip(characters, spare):
+                # A character's key symbol is its code point above 0x1000000.
+                symbol = ctypes.c_ulong(0x1000000 + ord(character))
+                x11.XChangeKeyboardMapping(display, key, 1, ctypes.byref(symbol), 1)
+            x11.XSync(display, 0)
+            self.mapped.update(characters)
+        finally:
+            x11.XCloseDisplay(display)
 
     def set_layouts(self, layouts):
         """Sets the keyboard's layouts, as a person does in the desktop's settings; the

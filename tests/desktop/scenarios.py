@@ -310,9 +310,8 @@ def geometry(program, output_dir, scale=1, by_dpi=False):
         # A text's characters, found at their places on the screen, and their places
         # found at the characters.
         box = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
-        desktop.keys("Form2", "ctrl+a")
-        desktop.type("Wi\U0001F600")
-        wait_until(lambda: text_of(box) == "Wi\U0001F600", "the text to be typed")
+        desktop.activate("Form2")
+        type_each(desktop, box, "Wi\U0001F600")
         text = box.queryText()
         bx, by, bw, bh = extents(box)
         right = bx
@@ -479,6 +478,21 @@ def text_of(node):
     return node.queryText().getText(0, -1)
 
 
+def type_each(desktop, box, text):
+    """Types a text at the end of a box a character at a time, each once the one before
+    it has arrived, with any character that the keymap lacks put onto a key of its own
+    first (see Desktop.map_characters)."""
+    if desktop.x11 and not desktop.shell:
+        desktop.map_characters([character for character in text if ord(character) > 0xFF])
+    start = text_of(box)
+    for count in range(1, len(text) + 1):
+        desktop.type(text[count - 1])
+        try:
+            wait_until(lambda: text_of(box) == start + text[:count], f"{text[:count]!r} to be typed")
+        except Failure as failure:
+            raise Failure(f"{failure}: the box holds {text_of(box)!r}")
+
+
 def paste_megabyte(program, output_dir):
     """A megabyte pasted with Ctrl+V from the X clipboard after text that the box holds:
     the box's limit falls inside an emoji, which stays out whole."""
@@ -550,8 +564,7 @@ def text_in_characters(program, output_dir):
         events = ["object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved"]
         pyatspi.Registry.registerEventListener(listen, *events)
         try:
-            desktop.type(sample)
-            wait_until(lambda: text_of(box) == sample, "the sample to be typed")
+            type_each(desktop, box, sample)
             text = box.queryText()
             expect(text.characterCount, 5, "the characters that the bus counts")
             expect([text.getText(at, at + 1) for at in range(5)], list(sample), "each character read alone")
@@ -1021,10 +1034,10 @@ def walk_with_a_screen_reader(desktop, orca):
     step("alt+d", "Input Boxes")
     step("i", "Form2 frame", "What is your name?", "text")
     orca.wait_until_quiet()
-    desktop.type("Arthur")
     # A text with an emoji and an ideograph beyond the first 65536 code points, read
     # character by character backwards from its end: each is said whole.
-    desktop.type(" \U0001F600\U00020BB7")
+    type_each(desktop, desktop.find(desktop.frame("Form2"), "text", "What is your name?"),
+              "Arthur \U0001F600\U00020BB7")
     orca.wait_until_quiet()
     for character in ["\U00020BB7", "\U0001F600"]:
         step("Left", character, what=f"Left onto {character}")
