@@ -354,6 +354,13 @@ Handler FormWindow::clickHandler(EventSource::Kind kind, std::size_t index) cons
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The menu of the bar's extension button, which holds the titles that do not fit,
+    // is made by the bar when it first needs it; it takes the titles' access keys in
+    // every layout from its first showing, when it is polished.
+    if (event->type() == QEvent::ChildPolished && watched == menuWidget()) {
+        if (auto* extension = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child()))
+            extension->installEventFilter(this);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Enter presses the push button that has the focus, as Space does and as on

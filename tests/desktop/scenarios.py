@@ -88,7 +88,10 @@ def by_mouse(desktop, title):
 
 def showing(node):
     states = node.getState()
-    x, y, width, height = extents(node)
+    try:
+        x, y, width, height = extents(node)
+    except NotImplementedError:
+        return False  # Qt's bridge gives an object with no place no extents at all.
     return states.contains(pyatspi.STATE_SHOWING) and width > 0 and height > 0
 
 
@@ -800,7 +803,36 @@ def layouts(program, output_dir, display="x11"):
             wait_until(lambda: desktop.is_active("foo"), f'"foo" shown after Alt in {layout}')
             desktop.find(desktop.frame("foo"), "push button", PUSH_BUTTON["foo"]).queryAction().doAction(0)
             desktop.wait_for_no_frame("foo")
+            if display == "x11" and typed != "c":
+                open_from_the_extension(desktop, physical, layout)
         close_form1(desktop)
+
+
+def open_from_the_extension(desktop, physical, layout):
+    """Form1 narrowed until its last titles stand only in the menu of the bar's
+    extension button: opened by the mouse, that menu too takes the titles' access keys
+    from the physical keys."""
+    def title_shows():
+        # By its state alone: a screen reader may keep the interfaces that it first read
+        # of a title, and Qt's bridge gives a title with no place no extents at all.
+        return menu_item(desktop, "Dialogue Boxes").getState().contains(pyatspi.STATE_SHOWING)
+
+    x, y, width, height = desktop.x_geometry("Form1")
+    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window("Form1"), "110", str(height)])
+    wait_until(lambda: not title_shows(),
+               '"Dialogue Boxes" to move into the extension')
+    bx, by, bw, bh = extents(desktop.frame("Form1").getChildAtIndex(1))
+    desktop.run(["xdotool", "mousemove", "--sync", str(bx + bw - 6), str(by + bh // 2), "click", "1"])
+    wait_until(title_shows, "the extension's menu to open")
+    desktop.press(physical("d"))
+    wait_until(lambda: "Dialogue Boxes" in open_popups(desktop),
+               f'the menu of "Dialogue Boxes" from the extension in {layout}')
+    desktop.press(physical("i"))
+    wait_until(lambda: desktop.is_active("Form2"), f'"Form2" shown from the extension in {layout}')
+    desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]).queryAction().doAction(0)
+    desktop.wait_for_no_frame("Form2")
+    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window("Form1"), str(width), str(height)])
+    wait_until(title_shows, '"Dialogue Boxes" back on the bar')
 
 
 def change_by_keys(desktop, title, select):
