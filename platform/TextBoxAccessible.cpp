@@ -358,14 +358,24 @@ void reportInCharacters(QAccessibleEvent* event) {
         const int cursor = changed->cursorPosition();
         return cursor < 0 ? cursor : at.characterAt(cursor);
     };
+    // A change that puts text in has the caret after that text unless it says
+    // otherwise; that place is in the text after the change, which the box may not
+    // hold yet.
+    const auto cursorAfter = [&](const QAccessibleTextCursorEvent* changed, int unitPosition,
+                                 int character, const QString& text) {
+        if (changed->cursorPosition() == unitPosition + text.size())
+            return character + CharacterPlaces(text).count();
+        return cursorIn(changed);
+    };
     QObject* box = event->object();
     switch (type) {
     case QAccessible::TextInserted: {
         sendHalfRemoved();
         const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-        QAccessibleTextInsertEvent converted(box, at.characterAt(inserted->changePosition()),
-                                             inserted->textInserted());
-        converted.setCursorPosition(cursorIn(inserted));
+        const int character = at.characterAt(inserted->changePosition());
+        QAccessibleTextInsertEvent converted(box, character, inserted->textInserted());
+        converted.setCursorPosition(
+            cursorAfter(inserted, inserted->changePosition(), character, inserted->textInserted()));
         passOn(&converted);
         return;
     }
@@ -399,9 +409,11 @@ void reportInCharacters(QAccessibleEvent* event) {
     case QAccessible::TextUpdated: {
         sendHalfRemoved();
         const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
-        QAccessibleTextUpdateEvent converted(box, at.characterAt(updated->changePosition()),
-                                             updated->textRemoved(), updated->textInserted());
-        converted.setCursorPosition(cursorIn(updated));
+        const int character = at.characterAt(updated->changePosition());
+        QAccessibleTextUpdateEvent converted(box, character, updated->textRemoved(),
+                                             updated->textInserted());
+        converted.setCursorPosition(
+            cursorAfter(updated, updated->changePosition(), character, updated->textInserted()));
         passOn(&converted);
         return;
     }
