@@ -471,6 +471,12 @@ class Desktop:
                 sources = "[" + ", ".join(f"('xkb', '{layout}')" for layout in layouts[:count]) + "]"
                 self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", sources])
                 time.sleep(0.5)  # The shell hands the new keymap to its clients.
+        elif self.display == "kde":
+            # Plasma's keyboard settings write them to kxkbrc and tell KWin to read it.
+            with open(os.path.join(self.dir, ".config", "kxkbrc"), "w") as file:
+                file.write(f"[Layout]\nLayoutList={','.join(layouts)}\nUse=true\n")
+            self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
+            time.sleep(0.5)  # KWin hands the new keymap to its clients.
         else:
             self.run(["setxkbmap", "-layout", ",".join(layouts)])
 

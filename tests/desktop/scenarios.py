@@ -1147,6 +1147,7 @@ SCENARIOS = {
     "keys": keys,
     "layouts": layouts,
     "gnome_wayland_layouts": lambda program, output: layouts(program, output, "gnome"),
+    "kde_wayland_layouts": lambda program, output: layouts(program, output, "kde"),
     "global_menu": global_menu,
     "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
     "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
