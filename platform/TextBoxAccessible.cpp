@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTimer>
 #include <QValidator>
@@ -209,21 +210,30 @@ public:
         if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= at.count())
             return {};
         const QTextLine laid = layout().lineAt(0);
-        // The box scrolls a line too long for it: where it draws the line is told by
-        // its caret, whose place it gives for input methods.
-        const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-        const qreal shift = caret.center().x() - laid.cursorToX(line->cursorPosition());
-        const qreal from = laid.cursorToX(int(at.unitOf(offset))) + shift;
-        const qreal to = laid.cursorToX(int(at.unitOf(offset + 1))) + shift;
+        const qreal start = lineStart(laid);
+        const qreal from = start + laid.cursorToX(int(at.unitOf(offset)));
+        const qreal to = start + laid.cursorToX(int(at.unitOf(offset + 1)));
         // Rounded alike, one character ends where the next begins.
         const int left = qRound(std::min(from, to));
-        const QRect place(left, qRound(caret.top()), qRound(std::max(from, to)) - left,
-                          qCeil(laid.height()));
+        const int top = qRound(line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().top());
+        const QRect place(left, top, qRound(std::max(from, to)) - left, qCeil(laid.height()));
         return place.translated(line->mapToGlobal(QPoint()));
     }
 
+    // The character under a point of the screen, as the bus asks: the one whose place
+    // holds it, not the nearest place between two; -1 off the box's text.
     int offsetAtPoint(const QPoint& point) const override {
-        return places().characterAt(box()->cursorPositionAt(box()->mapFromGlobal(point)));
+        const QLineEdit* line = box();
+        const QPoint inBox = line->mapFromGlobal(point);
+        if (line->echoMode() != QLineEdit::Normal || !line->rect().contains(inBox))
+            return -1;
+        const QTextLine laid = layout().lineAt(0);
+        const qreal x = inBox.x() - lineStart(laid);
+        const qreal first = laid.cursorToX(0);
+        const qreal last = laid.cursorToX(int(line->text().size()));
+        if (x < std::min(first, last) || x >= std::max(first, last))
+            return -1;
+        return places().characterAt(laid.xToCursor(x, QTextLine::CursorOnCharacter));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override {
@@ -264,6 +274,19 @@ public:
     }
 
 private:
+    // Where the box draws the start of its line, in its own coordinates. It scrolls a
+    // line too long for it; where it draws the line is told by its caret, whose place
+    // it gives for input methods: a caret's width around the caret's place, which the
+    // box rounds to a pixel.
+    qreal lineStart(const QTextLine& laid) const {
+        const QLineEdit* line = box();
+        const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const int caretWidth =
+            line->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, line);
+        const qreal caretAt = caret.center().x() - (caretWidth - 1) / 2.0;
+        return caretAt - qRound(laid.cursorToX(line->cursorPosition()));
+    }
+
     // Qt's own search for the character, word, sentence or line around an offset
     // (search), given the place in units and its answer turned back into characters.
     // It reads the text through text() and characterCount(), which give all of it

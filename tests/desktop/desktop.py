@@ -532,6 +532,16 @@ class Desktop:
         return int(self.run(["import", "-silent", "-window", "root", "-crop",
                              f"{width}x{height}+{x}+{y}", "+repage", "-format", "%k", "info:"]))
 
+    def grey_levels(self, area):
+        """The grey level (0 black to 255 white) of each pixel of an area (x, y, width,
+        height) of the screen, row by row."""
+        x, y, width, height = area
+        result = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                                 "+repage", "-depth", "8", "gray:-"], env=self.env, capture_output=True, timeout=30)
+        if result.returncode != 0 or len(result.stdout) != width * height:
+            raise Failure(f"no picture of the screen at {area}: {result.stderr.decode(errors='replace')}")
+        return [list(result.stdout[row * width:(row + 1) * width]) for row in range(height)]
+
     def describe_screen(self):
         lines = [f"  {os.path.basename(p.args[0])}: {'running' if p.poll() is None else f'ended with {p.returncode}'}"
                  for p in self.processes]

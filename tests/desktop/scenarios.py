@@ -324,8 +324,24 @@ def geometry(program, output_dir, scale=1, by_dpi=False):
                    f"character {offset} at {(cx, cy, cw, ch)} inside its box at {(bx, by, bw, bh)}")
             expect(cx >= right, True, f"character {offset} at {cx}, after the one before it (to {right})")
             right = cx + cw
-            expect(text.getOffsetAtPoint(cx + cw // 4, cy + ch // 2, pyatspi.DESKTOP_COORDS), offset,
+            expect(text.getOffsetAtPoint(cx + cw // 2, cy + ch // 2, pyatspi.DESKTOP_COORDS), offset,
                    f"the character at the place of character {offset}")
+
+        # What a person sees there: the text's ink lies in the characters' places, and
+        # each place holds some of it. (The focus goes on, so that no caret is drawn.)
+        desktop.press("Tab")
+        wait_until(lambda: focused_name(desktop, "Form2") == "What is your quest?", "the focus to go on")
+        places = [text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS) for offset in range(3)]
+        top = min(place[1] for place in places)
+        bottom = max(place[1] + place[3] for place in places)
+        inside = 3 * scale  # Past the box's frame.
+        area = (bx + inside, top, bw - 2 * inside, bottom - top)
+        rows = desktop.grey_levels(area)
+        ink = {area[0] + column for row in rows for column, level in enumerate(row) if level < 128}
+        outside = sorted(x for x in ink if not any(px <= x < px + pw for px, _, pw, _ in places))
+        expect(outside, [], f"columns of ink outside the characters' places {places}")
+        for offset, (px, _, pw, _) in enumerate(places):
+            expect(any(px <= x < px + pw for x in ink), True, f"ink in the place of character {offset}")
 
 
 def expect_found_at_their_places(desktop, title):

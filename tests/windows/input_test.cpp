@@ -403,10 +403,12 @@ private slots:
             QVERIFY2(place.width() > 0, qPrintable(characters[at]));
             QVERIFY2(before.isNull() || place.left() >= before.right(), qPrintable(characters[at]));
             QVERIFY(box->rect().translated(box->mapToGlobal(QPoint())).contains(place.center()));
-            QCOMPARE(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), at);
+            QCOMPARE(text->offsetAtPoint(place.center()), at);
             before = place;
         }
         QVERIFY(text->characterRect(5).isNull());
+        // Past the text's end, in the box, there is no character.
+        QCOMPARE(text->offsetAtPoint(QPoint(before.right() + 4, before.center().y())), -1);
         QCOMPARE(face->text(QAccessible::Value), box->text());
 
         // The caret, set by the bus and by the box.
