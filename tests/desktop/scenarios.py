@@ -810,15 +810,19 @@ def layouts(program, output_dir, display="x11"):
                                f'"{typed}" typed by the key marked C in {layout}: {text_of(box)!r}')
                 desktop.find(frame, "push button", PUSH_BUTTON[title]).queryAction().doAction(0)
                 desktop.wait_for_no_frame(title)
-            # Alt pressed and let go first, then the letters alone, as some people do.
-            desktop.activate("Form1")
-            desktop.press("alt")
-            desktop.press(physical("c"))
-            wait_until(lambda: "Choices" in open_popups(desktop), f'the menu of "Choices" after Alt in {layout}')
-            desktop.press(physical("o"))
-            wait_until(lambda: desktop.is_active("foo"), f'"foo" shown after Alt in {layout}')
-            desktop.find(desktop.frame("foo"), "push button", PUSH_BUTTON["foo"]).queryAction().doAction(0)
-            desktop.wait_for_no_frame("foo")
+            # Alt pressed and let go first, then the letters alone, as some people do;
+            # not on Plasma, whose own style for Qt 6 programs (Breeze, with Plasma 6)
+            # puts no menu bar in its keyboard mode by Alt alone, in any program.
+            if display != "kde":
+                desktop.activate("Form1")
+                desktop.press("alt")
+                desktop.press(physical("c"))
+                wait_until(lambda: "Choices" in open_popups(desktop),
+                           f'the menu of "Choices" after Alt in {layout}')
+                desktop.press(physical("o"))
+                wait_until(lambda: desktop.is_active("foo"), f'"foo" shown after Alt in {layout}')
+                desktop.find(desktop.frame("foo"), "push button", PUSH_BUTTON["foo"]).queryAction().doAction(0)
+                desktop.wait_for_no_frame("foo")
             if display == "x11" and typed != "c":
                 open_from_the_extension(desktop, physical, layout)
         close_form1(desktop)
