@@ -108,10 +108,15 @@ class Shell:
         """Starts a remote-desktop session, which gives the seat a keyboard, for the
         whole run: a program started without one would take the keyboard that comes
         later as a new device and see its windows' focus only from then on."""
-        # The first start of the shell on a new system builds its caches meanwhile, and
-        # answers late.
+        # The first start of the shell on a new system, beside another test, has
+        # answered this call after more than a minute; later starts answer at once. How
+        # long it took is told when it is long.
+        asked = time.monotonic()
         self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
-                                  REMOTE_DESKTOP, "CreateSession", reply="(o)", timeout=60).unpack()[0]
+                                  REMOTE_DESKTOP, "CreateSession", reply="(o)", timeout=150).unpack()[0]
+        waited = time.monotonic() - asked
+        if waited > 10:
+            print(f"GNOME Shell opened its remote-desktop session after {waited:.0f} s")
         self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", "Start")
         # The first keys of a new session can be lost while the seat takes it in.
         self.press("shift")
