@@ -479,6 +479,7 @@ class Desktop:
             time.sleep(0.5)  # KWin hands the new keymap to its clients.
         else:
             self.run(["setxkbmap", "-layout", ",".join(layouts)])
+            self.mapped.clear()  # A new keymap has none of the characters put on it.
 
     def click(self, node):
         x, y, width, height = extents(node)
