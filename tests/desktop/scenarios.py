@@ -816,16 +816,22 @@ def layouts(program, output_dir, display="x11"):
             if display != "kde":
                 desktop.activate("Form1")
                 desktop.press("alt")
-                desktop.press(physical("c"))
-                wait_until(lambda: "Choices" in open_popups(desktop),
-                           f'the menu of "Choices" after Alt in {layout}')
-                desktop.press(physical("o"))
-                wait_until(lambda: desktop.is_active("foo"), f'"foo" shown after Alt in {layout}')
-                desktop.find(desktop.frame("foo"), "push button", PUSH_BUTTON["foo"]).queryAction().doAction(0)
-                desktop.wait_for_no_frame("foo")
+                command_by_letters(desktop, physical, "co", "Choices", "foo", f"after Alt in {layout}")
             if display == "x11" and typed != "c":
                 open_from_the_extension(desktop, physical, layout)
         close_form1(desktop)
+
+
+def command_by_letters(desktop, physical, letters, menu, title, where):
+    """With the menu bar or a menu waiting for letters: the physical key of the first
+    letter opens the menu, the second's shows the window, whose push button then hides
+    it again."""
+    desktop.press(physical(letters[0]))
+    wait_until(lambda: menu in open_popups(desktop), f'the menu of "{menu}" {where}')
+    desktop.press(physical(letters[1]))
+    wait_until(lambda: desktop.is_active(title), f'"{title}" shown {where}')
+    desktop.find(desktop.frame(title), "push button", PUSH_BUTTON[title]).queryAction().doAction(0)
+    desktop.wait_for_no_frame(title)
 
 
 def open_from_the_extension(desktop, physical, layout):
@@ -844,13 +850,7 @@ def open_from_the_extension(desktop, physical, layout):
     bx, by, bw, bh = extents(desktop.frame("Form1").getChildAtIndex(1))
     desktop.run(["xdotool", "mousemove", "--sync", str(bx + bw - 6), str(by + bh // 2), "click", "1"])
     wait_until(title_shows, "the extension's menu to open")
-    desktop.press(physical("d"))
-    wait_until(lambda: "Dialogue Boxes" in open_popups(desktop),
-               f'the menu of "Dialogue Boxes" from the extension in {layout}')
-    desktop.press(physical("i"))
-    wait_until(lambda: desktop.is_active("Form2"), f'"Form2" shown from the extension in {layout}')
-    desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]).queryAction().doAction(0)
-    desktop.wait_for_no_frame("Form2")
+    command_by_letters(desktop, physical, "di", "Dialogue Boxes", "Form2", f"from the extension in {layout}")
     desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window("Form1"), str(width), str(height)])
     wait_until(title_shows, '"Dialogue Boxes" back on the bar')
 
