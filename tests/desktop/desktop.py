@@ -167,16 +167,31 @@ class Desktop:
 
     def _start_gnome_shell(self):
         socket = "wayland-gnome"
-        log = open(os.path.join(self.dir, "gnome-shell.log"), "w")
         # The monitor has as many logical pixels at each scale.
         size = f"{1024 * self.scale}x{768 * self.scale}"
-        self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland", "--no-x11", "--virtual-monitor",
-                     size, "--wayland-display", socket], stdout=log, stderr=subprocess.STDOUT)
-        self.shell = gnome.Shell()
-        wait_until(self.shell.ready, "GNOME Shell", timeout=60)
-        if self.scale != 1 and not self.shell.set_scale(self.scale):
-            raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
-        self.shell.plug_in_keyboard()
+        # A shell whose main loop is stuck at its start is reported and replaced once:
+        # it is the test's desktop that failed, before the program has started.
+        for attempt in (1, 2):
+            log_path = os.path.join(self.dir, f"gnome-shell-{attempt}.log")
+            shell = self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland", "--no-x11",
+                                 "--virtual-monitor", size, "--wayland-display", socket],
+                                stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
+            self.shell = gnome.Shell()
+            wait_until(self.shell.ready, "GNOME Shell", timeout=60)
+            if self.scale != 1 and not self.shell.set_scale(self.scale):
+                raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
+            try:
+                self.shell.plug_in_keyboard()
+                break
+            except gnome.Stalled as stalled:
+                print(f"{stalled}; what it was doing:\n{gnome.stall_report(shell.pid, log_path)}",
+                      file=sys.stderr)
+                if attempt == 2:
+                    raise Failure(str(stalled))
+                # Whatever the shell started dies with its session.
+                os.killpg(shell.pid, signal.SIGKILL)
+                shell.wait()
+                self.processes.remove(shell)
         if not self.shell.leave_overview():
             raise Failure("GNOME Shell stayed in its overview")
         # What a GNOME session on Wayland gives its programs.

@@ -7,7 +7,9 @@ and activate a window as a click would."""
 
 import json
 import os
+import shutil
 import struct
+import subprocess
 import time
 
 from gi.repository import Gio, GLib
@@ -46,6 +48,44 @@ TYPED = {" ": "space", "-": "minus", "=": "equal", ",": "comma", ".": "period", 
 SHELL = "org.gnome.Shell"
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
+
+
+# How long the shell may take to answer its first call from its main loop: it takes
+# under a second, and some seconds under load.
+STALLED_AFTER = 60
+
+
+class Stalled(Exception):
+    """The shell answers on the bus but its main loop does not."""
+
+
+def stall_report(pid, log_path):
+    """What a stalled shell was doing: each thread's state and the place in the kernel
+    it waits at, every thread's stack if gdb is installed, and the end of its log."""
+    lines = [f"GNOME Shell, process {pid}:"]
+    tasks = os.listdir(f"/proc/{pid}/task") if os.path.isdir(f"/proc/{pid}/task") else []
+    for task in sorted(tasks, key=int):
+        try:
+            with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                fields = stat.read()
+            # The thread's name stands in parentheses, its state after them.
+            name = fields[fields.index("(") + 1:fields.rindex(")")]
+            state = fields[fields.rindex(")") + 1:].split()[0]
+            with open(f"/proc/{pid}/task/{task}/wchan") as wchan:
+                waits = wchan.read()
+        except OSError:
+            continue
+        lines.append(f"  thread {task} ({name}): state {state}, waiting in {waits or '-'}")
+    if shutil.which("gdb"):
+        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 20"],
+                                capture_output=True, text=True, timeout=120)
+        lines.append(stacks.stdout)
+    try:
+        with open(log_path, errors="replace") as log:
+            lines.append("The end of its log:\n" + "".join(log.readlines()[-60:]))
+    except OSError as unreadable:
+        lines.append(f"(its log could not be read: {unreadable})")
+    return "\n".join(lines)
 
 
 def key_codes(chord):
@@ -107,13 +147,18 @@ class Shell:
     def plug_in_keyboard(self):
         """Starts a remote-desktop session, which gives the seat a keyboard, for the
         whole run: a program started without one would take the keyboard that comes
-        later as a new device and see its windows' focus only from then on."""
-        # The first start of the shell on a new system, beside another test, has
-        # answered this call after more than a minute; later starts answer at once. How
-        # long it took is told when it is long.
+        later as a new device and see its windows' focus only from then on. Raises
+        Stalled if the shell does not answer: the shell answers it from its main loop,
+        which has been seen stuck at its start, rarely, with nothing of the test's
+        program running yet."""
         asked = time.monotonic()
-        self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
-                                  REMOTE_DESKTOP, "CreateSession", reply="(o)", timeout=150).unpack()[0]
+        try:
+            self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop", REMOTE_DESKTOP,
+                                      "CreateSession", reply="(o)", timeout=STALLED_AFTER).unpack()[0]
+        except GLib.Error as error:
+            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                raise Stalled(f"GNOME Shell did not open a remote-desktop session in {STALLED_AFTER} s")
+            raise
         waited = time.monotonic() - asked
         if waited > 10:
             print(f"GNOME Shell opened its remote-desktop session after {waited:.0f} s")
