@@ -1,11 +1,11 @@
 #include "platform/AccessKeys.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-
-#include <dlfcn.h>
 
 #include <cstdint>
 
@@ -36,24 +36,19 @@ struct Xkb {
     void* context = nullptr;
 
     Xkb() {
-        if (void* common = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL)) {
-            find(common, newContext, "xkb_context_new");
-            find(common, keymapFromNames, "xkb_keymap_new_from_names");
-            find(common, unrefKeymap, "xkb_keymap_unref");
-            find(common, layoutsForKey, "xkb_keymap_num_layouts_for_key");
-            find(common, symbolsByLevel, "xkb_keymap_key_get_syms_by_level");
+        if (void* common = loadedLibrary("libxkbcommon.so.0")) {
+            findFunction(common, newContext, "xkb_context_new");
+            findFunction(common, keymapFromNames, "xkb_keymap_new_from_names");
+            findFunction(common, unrefKeymap, "xkb_keymap_unref");
+            findFunction(common, layoutsForKey, "xkb_keymap_num_layouts_for_key");
+            findFunction(common, symbolsByLevel, "xkb_keymap_key_get_syms_by_level");
         }
-        if (void* x11 = dlopen("libxkbcommon-x11.so.0", RTLD_LAZY | RTLD_LOCAL)) {
-            find(x11, coreKeyboard, "xkb_x11_get_core_keyboard_device_id");
-            find(x11, keymapFromDevice, "xkb_x11_keymap_new_from_device");
+        if (void* x11 = loadedLibrary("libxkbcommon-x11.so.0")) {
+            findFunction(x11, coreKeyboard, "xkb_x11_get_core_keyboard_device_id");
+            findFunction(x11, keymapFromDevice, "xkb_x11_keymap_new_from_device");
         }
         if (newContext && keymapFromNames && unrefKeymap && layoutsForKey && symbolsByLevel)
             context = newContext(0);
-    }
-
-    template <typename Function>
-    static void find(void* library, Function& function, const char* name) {
-        function = reinterpret_cast<Function>(dlsym(library, name));
     }
 
     // The letter a to z that the key has in the first of the keymap's layouts that

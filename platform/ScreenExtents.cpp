@@ -1,5 +1,7 @@
 #include "platform/ScreenExtents.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,8 +10,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,11 +48,11 @@ QAccessibleInterface* interfaceAt(const QString& path) {
 class XServer {
 public:
     XServer() {
-        if (void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL)) {
-            find(xcb, m_getGeometry, "xcb_get_geometry");
-            find(xcb, m_geometryReply, "xcb_get_geometry_reply");
-            find(xcb, m_translate, "xcb_translate_coordinates");
-            find(xcb, m_translateReply, "xcb_translate_coordinates_reply");
+        if (void* xcb = loadedLibrary("libxcb.so.1")) {
+            findFunction(xcb, m_getGeometry, "xcb_get_geometry");
+            findFunction(xcb, m_geometryReply, "xcb_get_geometry_reply");
+            findFunction(xcb, m_translate, "xcb_translate_coordinates");
+            findFunction(xcb, m_translateReply, "xcb_translate_coordinates_reply");
         }
     }
 
@@ -106,11 +106,6 @@ private:
         std::uint32_t child;
         std::int16_t x, y;
     };
-
-    template <typename Function>
-    static void find(void* library, Function& function, const char* name) {
-        function = reinterpret_cast<Function>(dlsym(library, name));
-    }
 
     Cookie (*m_getGeometry)(void*, std::uint32_t) = nullptr;
     GeometryReply* (*m_geometryReply)(void*, Cookie, void**) = nullptr;

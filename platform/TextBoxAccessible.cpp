@@ -210,13 +210,13 @@ public:
         if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= at.count())
             return {};
         const QTextLine laid = layout().lineAt(0);
-        const qreal start = lineStart(laid);
-        const qreal from = start + laid.cursorToX(int(at.unitOf(offset)));
-        const qreal to = start + laid.cursorToX(int(at.unitOf(offset + 1)));
+        const LineOrigin origin = lineOrigin(laid);
+        const qreal from = origin.x + laid.cursorToX(int(at.unitOf(offset)));
+        const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
         // Rounded alike, one character ends where the next begins.
         const int left = qRound(std::min(from, to));
-        const int top = qRound(line->inputMethodQuery(Qt::ImCursorRectangle).toRectF().top());
-        const QRect place(left, top, qRound(std::max(from, to)) - left, qCeil(laid.height()));
+        const QRect place(left, origin.top, qRound(std::max(from, to)) - left,
+                          qCeil(laid.height()));
         return place.translated(line->mapToGlobal(QPoint()));
     }
 
@@ -228,7 +228,7 @@ public:
         if (line->echoMode() != QLineEdit::Normal || !line->rect().contains(inBox))
             return -1;
         const QTextLine laid = layout().lineAt(0);
-        const qreal x = inBox.x() - lineStart(laid);
+        const qreal x = inBox.x() - lineOrigin(laid).x;
         const qreal first = laid.cursorToX(0);
         const qreal last = laid.cursorToX(int(line->text().size()));
         if (x < std::min(first, last) || x >= std::max(first, last))
@@ -274,17 +274,23 @@ public:
     }
 
 private:
-    // Where the box draws the start of its line, in its own coordinates. It scrolls a
-    // line too long for it; where it draws the line is told by its caret, whose place
-    // it gives for input methods: a caret's width around the caret's place, which the
-    // box rounds to a pixel.
-    qreal lineStart(const QTextLine& laid) const {
+    // Where the box draws its line, in its own coordinates: the start of the line and
+    // its top.
+    struct LineOrigin {
+        qreal x;
+        int top;
+    };
+
+    // The box scrolls a line too long for it; where it draws the line is told by its
+    // caret, whose place it gives for input methods: a caret's width around the
+    // caret's place, which the box rounds to a pixel, and as high as the line.
+    LineOrigin lineOrigin(const QTextLine& laid) const {
         const QLineEdit* line = box();
         const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
         const int caretWidth =
             line->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, line);
         const qreal caretAt = caret.center().x() - (caretWidth - 1) / 2.0;
-        return caretAt - qRound(laid.cursorToX(line->cursorPosition()));
+        return {caretAt - qRound(laid.cursorToX(line->cursorPosition())), qRound(caret.top())};
     }
 
     // Qt's own search for the character, word, sentence or line around an offset
