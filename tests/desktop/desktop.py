@@ -178,9 +178,8 @@ class Desktop:
                                 stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
             self.shell = gnome.Shell()
             wait_until(self.shell.ready, "GNOME Shell", timeout=60)
-            if self.scale != 1 and not self.shell.set_scale(self.scale):
-                raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
             try:
+                # The first call that the shell's main loop answers.
                 self.shell.plug_in_keyboard()
                 break
             except gnome.Stalled as stalled:
@@ -192,6 +191,8 @@ class Desktop:
                 os.killpg(shell.pid, signal.SIGKILL)
                 shell.wait()
                 self.processes.remove(shell)
+        if self.scale != 1 and not self.shell.set_scale(self.scale):
+            raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
         if not self.shell.leave_overview():
             raise Failure("GNOME Shell stayed in its overview")
         # What a GNOME session on Wayland gives its programs.
