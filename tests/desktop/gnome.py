@@ -77,9 +77,12 @@ def stall_report(pid, log_path):
             continue
         lines.append(f"  thread {task} ({name}): state {state}, waiting in {waits or '-'}")
     if shutil.which("gdb"):
-        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 20"],
-                                capture_output=True, text=True, timeout=120)
-        lines.append(stacks.stdout)
+        try:
+            stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 20"],
+                                    capture_output=True, text=True, timeout=120)
+            lines.append(stacks.stdout if "Thread" in stacks.stdout else stacks.stderr)
+        except subprocess.TimeoutExpired:
+            lines.append("(gdb did not read the stacks in 120 s)")
     try:
         with open(log_path, errors="replace") as log:
             lines.append("The end of its log:\n" + "".join(log.readlines()[-60:]))
