@@ -176,7 +176,7 @@ class Desktop:
             shell = self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland", "--no-x11",
                                  "--virtual-monitor", size, "--wayland-display", socket],
                                 stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
-            self.shell = gnome.Shell()
+            self.shell = gnome.Shell(shell.pid)
             wait_until(self.shell.ready, "GNOME Shell", timeout=60)
             try:
                 # The first call that the shell's main loop answers.

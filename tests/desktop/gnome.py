@@ -8,8 +8,11 @@ and activate a window as a click would."""
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
+import sys
+import threading
 import time
 
 from gi.repository import Gio, GLib
@@ -51,7 +54,8 @@ DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 
 
 # How long the shell may take to answer its first call from its main loop: it takes
-# under a second, and some seconds under load.
+# under a second, some seconds under load, and some more when a stuck child of it
+# has to be ended first.
 STALLED_AFTER = 60
 
 
@@ -61,9 +65,66 @@ class Stalled(Exception):
 
 def stall_report(pid, log_path):
     """What a stalled shell was doing: each thread's state and the place in the kernel
-    it waits at, every thread's stack if gdb is installed, and the end of its log."""
-    lines = [f"GNOME Shell, process {pid}:"]
-    tasks = os.listdir(f"/proc/{pid}/task") if os.path.isdir(f"/proc/{pid}/task") else []
+    it waits at, every thread's stack if gdb is installed, the same of each process
+    that it has started, and the end of its log."""
+    lines = []
+    for process in [pid] + children(pid):
+        lines += _threads(process)
+    try:
+        with open(log_path, errors="replace") as log:
+            lines.append("The end of its log:\n" + "".join(log.readlines()[-60:]))
+    except OSError as unreadable:
+        lines.append(f"(its log could not be read: {unreadable})")
+    return "\n".join(lines)
+
+
+def children(pid):
+    """The processes that a process has started and that have not ended."""
+    listed = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
+    return [int(child) for child in listed.split()]
+
+
+def end_stuck_children(pid, suspects):
+    """GNOME Shell 43 starts the input-method daemon through GLib with a setup function
+    in JavaScript, which runs in the forked child before the daemon's program. If
+    another of the shell's threads held GObject's type lock at the fork, the child
+    waits for it for ever, and the shell's main loop waits for the child. The
+    processes of the shell's session that are still copies of the shell are suspects;
+    those that were already suspects a second before are ended, which lets the shell
+    go on as it does when the daemon is not installed. Returns the suspects."""
+    try:
+        shell = os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return set()
+    copies = set()
+    for process in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{process}/stat") as stat:
+                # The session's id is the fourth field after the name in parentheses.
+                session = int(stat.read().rsplit(")", 1)[1].split()[3])
+            if session == pid and int(process) != pid and os.readlink(f"/proc/{process}/exe") == shell:
+                copies.add(int(process))
+        except (OSError, IndexError, ValueError):
+            continue
+    for copy in copies & suspects:
+        print(f"GNOME Shell's child {copy} was stuck before starting its program; it is ended",
+              file=sys.stderr)
+        try:
+            os.kill(copy, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return copies - suspects
+
+
+def _threads(pid):
+    """A process's threads: their states and kernel waits, and their stacks by gdb."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return [f"Process {pid} has ended."]
+    lines = [f"Process {pid}: {command}"]
     for task in sorted(tasks, key=int):
         try:
             with open(f"/proc/{pid}/task/{task}/stat") as stat:
@@ -78,17 +139,12 @@ def stall_report(pid, log_path):
         lines.append(f"  thread {task} ({name}): state {state}, waiting in {waits or '-'}")
     if shutil.which("gdb"):
         try:
-            stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 20"],
+            stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 30"],
                                     capture_output=True, text=True, timeout=120)
             lines.append(stacks.stdout if "Thread" in stacks.stdout else stacks.stderr)
         except subprocess.TimeoutExpired:
             lines.append("(gdb did not read the stacks in 120 s)")
-    try:
-        with open(log_path, errors="replace") as log:
-            lines.append("The end of its log:\n" + "".join(log.readlines()[-60:]))
-    except OSError as unreadable:
-        lines.append(f"(its log could not be read: {unreadable})")
-    return "\n".join(lines)
+    return lines
 
 
 def key_codes(chord):
@@ -127,7 +183,8 @@ def chords_typing(text):
 class Shell:
     """A running GNOME Shell's keyboard and screenshots, seen from the test."""
 
-    def __init__(self):
+    def __init__(self, pid):
+        self.pid = pid
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         self.session = None
 
@@ -150,18 +207,34 @@ class Shell:
     def plug_in_keyboard(self):
         """Starts a remote-desktop session, which gives the seat a keyboard, for the
         whole run: a program started without one would take the keyboard that comes
-        later as a new device and see its windows' focus only from then on. Raises
-        Stalled if the shell does not answer: the shell answers it from its main loop,
-        which has been seen stuck at its start, rarely, with nothing of the test's
-        program running yet."""
+        later as a new device and see its windows' focus only from then on. The shell
+        answers it from its main loop; while it does not, a child stuck before starting
+        its program is ended (see end_stuck_children). Raises Stalled if the shell has
+        not answered in STALLED_AFTER seconds."""
         asked = time.monotonic()
-        try:
-            self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop", REMOTE_DESKTOP,
-                                      "CreateSession", reply="(o)", timeout=STALLED_AFTER).unpack()[0]
-        except GLib.Error as error:
-            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
-                raise Stalled(f"GNOME Shell did not open a remote-desktop session in {STALLED_AFTER} s")
-            raise
+        answer = {}
+
+        def ask():
+            try:
+                answer["session"] = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                                               REMOTE_DESKTOP, "CreateSession", reply="(o)",
+                                               timeout=STALLED_AFTER).unpack()[0]
+            except GLib.Error as error:
+                answer["error"] = error
+
+        caller = threading.Thread(target=ask, daemon=True)
+        caller.start()
+        suspects = set()
+        while caller.is_alive():
+            caller.join(1)
+            if caller.is_alive() and time.monotonic() - asked > 5:
+                suspects = end_stuck_children(self.pid, suspects)
+        error = answer.get("error")
+        if error and error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+            raise Stalled(f"GNOME Shell did not open a remote-desktop session in {STALLED_AFTER} s")
+        if error:
+            raise error
+        self.session = answer["session"]
         waited = time.monotonic() - asked
         if waited > 10:
             print(f"GNOME Shell opened its remote-desktop session after {waited:.0f} s")
