@@ -66,9 +66,9 @@ class Stalled(Exception):
 def stall_report(pid, log_path):
     """What a stalled shell was doing: each thread's state and the place in the kernel
     it waits at, every thread's stack if gdb is installed, the same of each process
-    that it has started, and the end of its log."""
+    of its session, and the end of its log."""
     lines = []
-    for process in [pid] + children(pid):
+    for process in [pid] + sorted(session_processes(pid)):
         lines += _threads(process)
     try:
         with open(log_path, errors="replace") as log:
@@ -78,10 +78,20 @@ def stall_report(pid, log_path):
     return "\n".join(lines)
 
 
-def children(pid):
-    """The processes that a process has started and that have not ended."""
-    listed = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
-    return [int(child) for child in listed.split()]
+def session_processes(pid):
+    """The processes of the session that a process leads, but for itself: all that it
+    has started, and what they started, that have not left the session."""
+    members = set()
+    for process in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{process}/stat") as stat:
+                # The session's id is the fourth field after the name in parentheses.
+                session = int(stat.read().rsplit(")", 1)[1].split()[3])
+        except (OSError, IndexError, ValueError):
+            continue
+        if session == pid and int(process) != pid:
+            members.add(int(process))
+    return members
 
 
 def end_stuck_children(pid, suspects):
@@ -97,14 +107,11 @@ def end_stuck_children(pid, suspects):
     except OSError:
         return set()
     copies = set()
-    for process in filter(str.isdigit, os.listdir("/proc")):
+    for process in session_processes(pid):
         try:
-            with open(f"/proc/{process}/stat") as stat:
-                # The session's id is the fourth field after the name in parentheses.
-                session = int(stat.read().rsplit(")", 1)[1].split()[3])
-            if session == pid and int(process) != pid and os.readlink(f"/proc/{process}/exe") == shell:
-                copies.add(int(process))
-        except (OSError, IndexError, ValueError):
+            if os.readlink(f"/proc/{process}/exe") == shell:
+                copies.add(process)
+        except OSError:
             continue
     for copy in copies & suspects:
         print(f"GNOME Shell's child {copy} was stuck before starting its program; it is ended",
