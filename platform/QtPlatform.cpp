@@ -1,9 +1,9 @@
 #include "platform/QtPlatform.h"
 
 #include "platform/AccessKeyStyle.h"
+#include "platform/BusFront.h"
 #include "platform/FormWindow.h"
 #include "platform/MenuTitleAccessible.h"
-#include "platform/ScreenExtents.h"
 #include "platform/StartUp.h"
 #include "platform/Text.h"
 #include "platform/TextBoxAccessible.h"
@@ -41,9 +41,9 @@ public:
     void accessibilityActiveChanged(bool active) override {
         if (!active)
             return;
-        // By then the bridge is on the bus too, and the places that it reports can be
-        // given in the screen's pixels.
-        QMetaObject::invokeMethod(qApp, reportExtentsInScreenPixels, Qt::QueuedConnection);
+        // By then the bridge is on the bus too, and the front that checks and answers
+        // the bus's calls can stand in front of it.
+        QMetaObject::invokeMethod(qApp, standInFrontOfBridge, Qt::QueuedConnection);
         QMetaObject::invokeMethod(qApp, reportActiveWindow, Qt::QueuedConnection);
     }
 

@@ -2,15 +2,16 @@
 
 #include "platform/LoadedLibrary.h"
 
+#include "platform/TextBoxAccessible.h"
+
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -19,25 +20,8 @@ namespace controls {
 
 namespace {
 
-// Where Qt's bridge puts the program's accessible objects on its connection to the
-// accessibility bus, which it names "a11y": one object for each, named by its
-// accessible id, and the application as "root".
-const QString busConnection = QStringLiteral("a11y");
-const QString objectsPath = QStringLiteral("/org/a11y/atspi/accessible");
-
 // The bus's kinds of coordinates: the screen's, the window's or the parent's.
 enum CoordinateType : uint { ScreenCoordinates = 0, WindowCoordinates = 1, ParentCoordinates = 2 };
-
-QAccessibleInterface* interfaceAt(const QString& path) {
-    if (!path.startsWith(objectsPath + u'/'))
-        return nullptr;
-    const QStringView name = QStringView(path).sliced(objectsPath.size() + 1);
-    if (name == u"root")
-        return QAccessible::queryAccessibleInterface(qApp);
-    bool number = false;
-    const uint id = name.toUInt(&number);
-    return number ? QAccessible::accessibleInterface(QAccessible::Id(id)) : nullptr;
-}
 
 // The X server's own place of a window's client area, in the screen's pixels. Qt
 // keeps a window's place in logical pixels, rounded, which at a scale of 2 is a pixel
@@ -119,6 +103,8 @@ const XServer& xServer() {
     return server;
 }
 
+bool onX11() { return QGuiApplication::platformName() == u"xcb"; }
+
 // How a window's logical pixels lie on the screen: its client area's top left corner
 // in both, and how many screen pixels a logical pixel is.
 struct Mapping {
@@ -133,6 +119,8 @@ struct Mapping {
 // The mapping of a window: from the X server where it answers; otherwise from the
 // window's screen, whose top left corner Qt keeps the same in both.
 Mapping mappingOf(const QWindow* window) {
+    if (!onX11())
+        return {};
     const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return {};
@@ -193,127 +181,81 @@ QVariantList asList(const QRect& place) {
     return {place.x(), place.y(), place.width(), place.height()};
 }
 
-// The answers in screen pixels, in front of Qt's bridge. It answers the calls that
-// give places and hands on, with their points in logical pixels, the calls that take
-// points; Qt's bridge answers everything else.
-class ScreenExtents final : public QDBusVirtualObject {
-public:
-    explicit ScreenExtents(QDBusVirtualObject* bridge)
-        : QDBusVirtualObject(bridge), m_bridge(bridge) {}
-
-    QString introspect(const QString& path) const override {
-        return m_bridge ? m_bridge->introspect(path) : QString();
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (!m_bridge)
-            return false;
-        QAccessibleInterface* face = interfaceAt(message.path());
-        if (message.type() != QDBusMessage::MethodCallMessage || !face || !face->isValid())
-            return m_bridge->handleMessage(message, connection);
-        // A copy of a message is the message itself: the call that Qt's bridge answers
-        // is this one, with its point in logical pixels where it takes one, and its
-        // reply goes where the call came from.
-        QDBusMessage call = message;
-        return answered(face, call, connection) || m_bridge->handleMessage(call, connection);
-    }
-
-private:
-    // Answers a call that gives a place, or turns the point of one that takes a point
-    // into logical pixels; false where Qt's bridge is to answer it.
-    static bool answered(QAccessibleInterface* face, QDBusMessage& message,
-                         const QDBusConnection& connection) {
-        const QString interface = message.interface();
-        const QString member = message.member();
-        QVariantList arguments = message.arguments();
-        const auto coordinates = [&](qsizetype index) {
-            return index < arguments.size() ? arguments[index].toUInt() : ScreenCoordinates;
-        };
-        const auto reply = [&](const QVariantList& answer) {
-            connection.send(message.createReply(answer));
-            return true;
-        };
-        if (interface == u"org.a11y.atspi.Component") {
-            if (member == u"GetExtents")
-                return reply(
-                    {QVariant::fromValue(inCoordinates(face, face->rect(), coordinates(0)))});
-            if (member == u"GetPosition") {
-                const QRect place = inCoordinates(face, face->rect(), coordinates(0));
-                return reply({place.x(), place.y()});
-            }
-            if (member == u"GetSize") {
-                const QRect place = inScreenPixels(face, face->rect());
-                return reply({place.width(), place.height()});
-            }
-            if (member == u"Contains" && arguments.size() == 3) {
-                const QRect place = inCoordinates(face, face->rect(), coordinates(2));
-                return reply({place.contains(arguments[0].toInt(), arguments[1].toInt())});
-            }
-            if (member == u"GetAccessibleAtPoint" && arguments.size() == 3)
-                takePointInLogicalPixels(face, message, arguments);
-            return false;
-        }
-        QAccessibleTextInterface* text = face->textInterface();
-        if (interface != u"org.a11y.atspi.Text" || !text)
-            return false;
-        if (member == u"GetCharacterExtents" && arguments.size() == 2) {
-            const QRect place = text->characterRect(arguments[0].toInt());
-            return reply(asList(inCoordinates(face, place, coordinates(1))));
-        }
-        if (member == u"GetRangeExtents" && arguments.size() == 3) {
-            const int start = arguments[0].toInt();
-            int end = arguments[1].toInt();
-            if (end == -1)
-                end = text->characterCount();
-            if (end <= start)
-                return reply({-1, -1, 0, 0});
-            QRect range;
-            for (int offset = start; offset < end; ++offset)
-                range |= text->characterRect(offset);
-            return reply(asList(inCoordinates(face, range, coordinates(2))));
-        }
-        if (member == u"GetOffsetAtPoint" && arguments.size() == 3)
-            takePointInLogicalPixels(face, message, arguments);
-        return false;
-    }
-
-    // Gives a call's point, its first two arguments, in logical pixels, for Qt's bridge
-    // to take. A point on the screen is taken on the screen that it is on; a point in a
-    // window or a parent is a distance, in the window's scale.
-    static void takePointInLogicalPixels(QAccessibleInterface* face, QDBusMessage& message,
-                                         QVariantList arguments) {
-        const QPoint point(arguments[0].toInt(), arguments[1].toInt());
-        const QPoint logical = arguments[2].toUInt() == ScreenCoordinates
-                                   ? logicalAt(face, point)
-                                   : (point.toPointF() / mappingOf(face->window()).ratio).toPoint();
-        arguments[0] = logical.x();
-        arguments[1] = logical.y();
-        message.setArguments(arguments);
-    }
-
-    QPointer<QDBusVirtualObject> m_bridge;
-};
+// Gives a call's point, its first two arguments, in logical pixels, for Qt's bridge
+// to take. A point on the screen is taken on the screen that it is on; a point in a
+// window or a parent is a distance, in the window's scale.
+void takePointInLogicalPixels(QAccessibleInterface* face, QDBusMessage& message,
+                              QVariantList arguments) {
+    const QPoint point(arguments[0].toInt(), arguments[1].toInt());
+    const QPoint logical = arguments[2].toUInt() == ScreenCoordinates
+                               ? logicalAt(face, point)
+                               : (point.toPointF() / mappingOf(face->window()).ratio).toPoint();
+    arguments[0] = logical.x();
+    arguments[1] = logical.y();
+    message.setArguments(arguments);
+}
 
 } // namespace
 
-void reportExtentsInScreenPixels() {
-    // On Wayland the bus has no screen to measure in, and elsewhere nothing to mend.
-    if (QGuiApplication::platformName() != u"xcb")
-        return;
-    QDBusConnection bus(busConnection);
-    if (!bus.isConnected())
-        return;
-    QObject* registered = bus.objectRegisteredAt(objectsPath);
-    auto* bridge = qobject_cast<QDBusVirtualObject*>(registered);
-    if (!bridge || dynamic_cast<ScreenExtents*>(registered))
-        return;
-    auto* extents = new ScreenExtents(bridge);
-    bus.unregisterObject(objectsPath);
-    if (!bus.registerVirtualObject(objectsPath, extents, QDBusConnection::SubPath)) {
-        // The place could not be taken: the bridge goes back to it as it was.
-        delete extents;
-        bus.registerVirtualObject(objectsPath, bridge, QDBusConnection::SubPath);
+QRect placeOnBus(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
+    return inCoordinates(face, logical, coordinates);
+}
+
+bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
+                  const QDBusConnection& connection) {
+    const QString interface = message.interface();
+    const QString member = message.member();
+    QVariantList arguments = message.arguments();
+    const auto coordinates = [&](qsizetype index) {
+        return index < arguments.size() ? arguments[index].toUInt() : uint(ScreenCoordinates);
+    };
+    const auto reply = [&](const QVariantList& answer) {
+        connection.send(message.createReply(answer));
+        return true;
+    };
+    QAccessibleTextInterface* text = face->textInterface();
+    // A stretch of text is placed here on every desktop: Qt's bridge would ask for the
+    // place of every offset between the two that it is given, however far apart.
+    if (interface == u"org.a11y.atspi.Text" && text && member == u"GetRangeExtents") {
+        const int count = text->characterCount();
+        const int start = std::clamp(arguments[0].toInt(), 0, count);
+        const int asked = arguments[1].toInt();
+        const int end = asked == -1 ? count : std::clamp(asked, 0, count);
+        if (end <= start)
+            return reply({-1, -1, 0, 0});
+        return reply(asList(inCoordinates(face, textRangeRect(face, start, end), coordinates(2))));
     }
+    // Elsewhere than on X11 Qt's places stand.
+    if (!onX11())
+        return false;
+    if (interface == u"org.a11y.atspi.Component") {
+        if (member == u"GetExtents")
+            return reply({QVariant::fromValue(inCoordinates(face, face->rect(), coordinates(0)))});
+        if (member == u"GetPosition") {
+            const QRect place = inCoordinates(face, face->rect(), coordinates(0));
+            return reply({place.x(), place.y()});
+        }
+        if (member == u"GetSize") {
+            const QRect place = inScreenPixels(face, face->rect());
+            return reply({place.width(), place.height()});
+        }
+        if (member == u"Contains") {
+            const QRect place = inCoordinates(face, face->rect(), coordinates(2));
+            return reply({place.contains(arguments[0].toInt(), arguments[1].toInt())});
+        }
+        if (member == u"GetAccessibleAtPoint")
+            takePointInLogicalPixels(face, message, arguments);
+        return false;
+    }
+    if (interface != u"org.a11y.atspi.Text" || !text)
+        return false;
+    if (member == u"GetCharacterExtents") {
+        const QRect place = text->characterRect(arguments[0].toInt());
+        return reply(asList(inCoordinates(face, place, coordinates(1))));
+    }
+    if (member == u"GetOffsetAtPoint")
+        takePointInLogicalPixels(face, message, arguments);
+    return false;
 }
 
 } // namespace controls

@@ -7,13 +7,27 @@
 // On X11 the places that the bus asks for are therefore answered here in the
 // screen's own pixels, and the points that it gives are taken in them; everything
 // else goes to Qt's bridge unchanged. On Wayland, where a program knows no place on
-// the screen, Qt's answers stand.
+// the screen, Qt's answers stand, but for the place of a stretch of text, which is
+// answered here everywhere (Qt's bridge asks for the place of every offset between the
+// two it is given, however far apart they are, and so never answers some calls).
+
+#include <QtGlobal>
+
+class QAccessibleInterface;
+class QDBusConnection;
+class QDBusMessage;
+class QRect;
 
 namespace controls {
 
-// Puts the answers in screen pixels in front of Qt's bridge, once the bridge is on
-// the bus; called whenever accessibility becomes active, and a no-op where there is
-// nothing to do.
-void reportExtentsInScreenPixels();
+// Answers a call of the bus that gives a place, or turns the point of one that takes
+// a point into logical pixels for Qt's bridge; false where the bridge is to answer
+// it. The call's arguments are those that its signature on the bus declares.
+bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
+                  const QDBusConnection& connection);
+
+// A place given in Qt's logical pixels, on the screen, as the bus gives it in the
+// coordinates that it asks for (0 the screen's, 1 the window's, 2 the parent's).
+QRect placeOnBus(QAccessibleInterface* face, const QRect& logical, uint coordinates);
 
 } // namespace controls

@@ -1,5 +1,7 @@
 #include "platform/TextBoxAccessible.h"
 
+#include "platform/TextBoundaries.h"
+
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -149,23 +151,15 @@ public:
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                              int* endOffset) const override {
-        return aroundOffset(offset, startOffset, endOffset, [&](int unit) {
-            return QAccessibleTextInterface::textBeforeOffset(unit, boundary, startOffset,
-                                                              endOffset);
-        });
+        return aroundOffset(TextSide::Before, offset, boundary, startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                             int* endOffset) const override {
-        return aroundOffset(offset, startOffset, endOffset, [&](int unit) {
-            return QAccessibleTextInterface::textAfterOffset(unit, boundary, startOffset,
-                                                             endOffset);
-        });
+        return aroundOffset(TextSide::After, offset, boundary, startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override {
-        return aroundOffset(offset, startOffset, endOffset, [&](int unit) {
-            return QAccessibleTextInterface::textAtOffset(unit, boundary, startOffset, endOffset);
-        });
+        return aroundOffset(TextSide::At, offset, boundary, startOffset, endOffset);
     }
 
     int cursorPosition() const override { return places().characterAt(box()->cursorPosition()); }
@@ -220,6 +214,29 @@ public:
         return place.translated(line->mapToGlobal(QPoint()));
     }
 
+    // The place of a stretch of characters: all their places together, found from one
+    // layout of the line.
+    QRect rangeRect(int start, int end) const {
+        const QLineEdit* line = box();
+        const CharacterPlaces& at = places();
+        start = std::max(start, 0);
+        end = std::min(end, at.count());
+        if (line->echoMode() != QLineEdit::Normal || start >= end)
+            return {};
+        const QTextLine laid = layout().lineAt(0);
+        const LineOrigin origin = lineOrigin(laid);
+        qreal left = laid.cursorToX(int(at.unitOf(start)));
+        qreal right = left;
+        for (int offset = start + 1; offset <= end; ++offset) {
+            const qreal x = laid.cursorToX(int(at.unitOf(offset)));
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const QRect place(qRound(origin.x + left), origin.top,
+                          qRound(origin.x + right) - qRound(origin.x + left), qCeil(laid.height()));
+        return place.translated(line->mapToGlobal(QPoint()));
+    }
+
     // The character under a point of the screen, as the bus asks: the one whose place
     // holds it, not the nearest place between two; -1 off the box's text.
     int offsetAtPoint(const QPoint& point) const override {
@@ -242,9 +259,10 @@ public:
         box()->setCursorPosition(int(at.unitOf(startIndex)));
     }
 
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        // A line edit's text has no attributes.
-        *startOffset = *endOffset = offset;
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        // A line edit's text has no attributes: all of it is one run without any.
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 
@@ -293,28 +311,40 @@ private:
         return {caretAt - qRound(laid.cursorToX(line->cursorPosition())), qRound(caret.top())};
     }
 
-    // Qt's own search for the character, word, sentence or line around an offset
-    // (search), given the place in units and its answer turned back into characters.
-    // It reads the text through text() and characterCount(), which give all of it
-    // whichever way it is counted.
-    template <typename Search>
-    QString aroundOffset(int offset, int* startOffset, int* endOffset, Search search) const {
+    // The character, word, sentence or line around an offset, found as the bus's own
+    // answers find it (Qt's search never returns at the text's end). Qt's interface
+    // knows one kind of word and of sentence, which are taken from start to start.
+    QString aroundOffset(TextSide side, int offset, QAccessible::TextBoundaryType kind,
+                         int* startOffset, int* endOffset) const {
         *startOffset = *endOffset = -1;
         if (box()->echoMode() != QLineEdit::Normal)
             return {};
-        const CharacterPlaces& at = places();
-        // By the bus's convention -2 is the caret and -1 the end of the text.
-        qsizetype unit = box()->cursorPosition();
-        if (offset == -1)
-            unit = box()->text().size();
-        else if (offset != -2)
-            unit = at.unitOf(offset);
-        const QString found = search(int(unit));
-        if (*startOffset >= 0)
-            *startOffset = at.characterAt(*startOffset);
-        if (*endOffset >= 0)
-            *endOffset = at.characterAt(*endOffset);
-        return found;
+        const QString text = box()->text();
+        // By Qt's convention -2 is the caret and -1 the end of the text.
+        if (offset == -2)
+            offset = cursorPosition();
+        else if (offset == -1)
+            offset = characterCount();
+        TextBoundary boundary = TextBoundary::Character;
+        switch (kind) {
+        case QAccessible::CharBoundary:
+            break;
+        case QAccessible::WordBoundary:
+            boundary = TextBoundary::WordStart;
+            break;
+        case QAccessible::SentenceBoundary:
+            boundary = TextBoundary::SentenceStart;
+            break;
+        case QAccessible::ParagraphBoundary:
+        case QAccessible::LineBoundary:
+        case QAccessible::NoBoundary:
+            boundary = TextBoundary::LineStart;
+            break;
+        }
+        const TextStretch found = textStretch(text, Counting::CodePoints, side, boundary, offset);
+        *startOffset = found.start;
+        *endOffset = found.end;
+        return partOf(text, Counting::CodePoints, found.start, found.end).toString();
     }
 
     const QTextLayout& layout() const {
@@ -484,6 +514,18 @@ QAccessibleInterface* textBoxAccessible(const QString& className, QObject* objec
     if (className != QLatin1String("QLineEdit"))
         return nullptr;
     return new TextBoxAccessible(static_cast<QLineEdit*>(object));
+}
+
+QRect textRangeRect(QAccessibleInterface* face, int start, int end) {
+    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(face))
+        return box->rangeRect(start, end);
+    QAccessibleTextInterface* text = face->textInterface();
+    if (!text)
+        return {};
+    QRect range;
+    for (int offset = std::max(start, 0); offset < std::min(end, text->characterCount()); ++offset)
+        range |= text->characterRect(offset);
+    return range;
 }
 
 void reportTextChangesInCharacters() {

@@ -10,6 +10,7 @@
 
 class QAccessibleInterface;
 class QObject;
+class QRect;
 class QString;
 
 namespace controls {
@@ -17,6 +18,10 @@ namespace controls {
 // The factory that Qt's accessibility asks for an object's interface: it answers
 // for line edits and leaves every other object to Qt.
 QAccessibleInterface* textBoxAccessible(const QString& className, QObject* object);
+
+// The place on the screen, in Qt's logical pixels, of the characters from start to
+// before end of an object's text: all their places together.
+QRect textRangeRect(QAccessibleInterface* face, int start, int end);
 
 // Has the text boxes' change events reach the bus in characters. Called once, when
 // the platform starts; it takes Qt's update handler and passes every event on.
