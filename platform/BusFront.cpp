@@ -2,6 +2,7 @@
 
 #include "platform/ScreenExtents.h"
 #include "platform/TextBoundaries.h"
+#include "platform/TextBoxAccessible.h"
 
 #include <QAccessible>
 #include <QDBusArgument>
@@ -124,10 +125,11 @@ std::optional<QString> refusal(const QDBusMessage& message, const QString& descr
         const QVariantList arguments = message.arguments();
         const bool get = member == u"Get" && signature == u"ss";
         const bool set = member == u"Set" && signature == u"ssv";
-        if (member == u"GetAll" && signature == u"s")
-            return std::nullopt;
+        // The bridge takes GetAll for a Get with a second argument, which it lacks.
+        if (member == u"GetAll")
+            return QStringLiteral("the properties are read one at a time, with Get");
         if (!get && !set)
-            return QStringLiteral("the arguments are not those of Get, Set or GetAll");
+            return QStringLiteral("the arguments are not those of Get or Set");
         const auto declared = declarations.constFind(arguments[0].toString());
         if (declared == declarations.cend() || !declared->properties.contains(arguments[1].toString()))
             return QStringLiteral("the object has no such property");
@@ -165,7 +167,6 @@ std::optional<Counting> countingOf(QStringView text, int count) {
 // upper edge, 3 both).
 QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Counting counting,
                               const QVariantList& arguments) {
-    QAccessibleTextInterface* textFace = face->textInterface();
     const qint64 left = arguments[0].toInt();
     const qint64 top = arguments[1].toInt();
     const qint64 right = left + arguments[2].toInt();
@@ -179,9 +180,10 @@ QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Coun
         return !((clip & 1) && from < low) && !((clip & 2) && to > high);
     };
     QList<TextRange> ranges;
-    const int count = textFace->characterCount();
-    for (int offset = 0; offset < count; ++offset) {
-        const QRect place = placeOnBus(face, textFace->characterRect(offset), coordinates);
+    const QList<QRect> places = textCharacterRects(face);
+    const BusPlacement placement = placementOnBus(face, coordinates);
+    for (int offset = 0; offset < int(places.size()); ++offset) {
+        const QRect place = placement.place(places[offset]);
         const bool inside =
             !place.isEmpty() &&
             within(place.left(), qint64(place.left()) + place.width(), left, right, xClip) &&
@@ -253,6 +255,42 @@ bool answerText(QAccessibleInterface* face, const QDBusMessage& message,
                   stretch.end});
 }
 
+// The first characters of a text that take no more than a number of bytes in UTF-8;
+// all of it for a negative number.
+QString firstBytes(const QString& text, int bytes) {
+    if (bytes < 0)
+        return text;
+    qsizetype unit = 0;
+    while (unit < text.size()) {
+        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size() &&
+                          text[unit + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1])
+                                   : char32_t(text[unit].unicode());
+        const int size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (size > bytes)
+            break;
+        bytes -= size;
+        unit += pair ? 2 : 1;
+    }
+    return text.first(unit);
+}
+
+// Answers the edit that puts text in at a place. The bus gives the length of the text
+// in bytes of UTF-8, as GTK takes it; Qt's bridge takes it for a count of UTF-16 units
+// and pads the text with NUL characters up to it, so that a length of 2^31 - 1 costs it
+// gigabytes.
+bool answerEdit(QAccessibleInterface* face, const QDBusMessage& message,
+                const QDBusConnection& connection) {
+    QAccessibleEditableTextInterface* edit = face->editableTextInterface();
+    if (message.interface() != u"org.a11y.atspi.EditableText" || !edit ||
+        message.member() != u"InsertText")
+        return false;
+    const QVariantList arguments = message.arguments();
+    edit->insertText(arguments[0].toInt(), firstBytes(arguments[1].toString(), arguments[2].toInt()));
+    connection.send(message.createReply(QVariant(true)));
+    return true;
+}
+
 // The front itself: it checks each call for the object that it names, answers what it
 // answers and hands the rest to the bridge.
 class BusFront final : public QDBusVirtualObject {
@@ -277,7 +315,8 @@ public:
         // is this one, with its point in logical pixels where it takes one, and its
         // reply goes where the call came from.
         QDBusMessage call = message;
-        return answerText(face, call, connection) || answerPlaces(face, call, connection) ||
+        return answerText(face, call, connection) || answerEdit(face, call, connection) ||
+               answerPlaces(face, call, connection) ||
                m_bridge->handleMessage(call, connection);
     }
 

@@ -167,14 +167,19 @@ QAccessibleInterface* windowOf(QAccessibleInterface* face) {
 }
 
 // A place on the screen in screen pixels, in the coordinates that the bus asks for.
-QRect inCoordinates(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
-    QRect place = inScreenPixels(face, logical);
+// How an object's places in logical pixels are given on the bus, in the coordinates
+// that it asks for: found once, for all the places of an object's text.
+BusPlacement placementOf(QAccessibleInterface* face, uint coordinates) {
     QAccessibleInterface* from = coordinates == WindowCoordinates   ? windowOf(face)
                                  : coordinates == ParentCoordinates ? face->parent()
                                                                     : nullptr;
-    if (from && !place.isNull())
-        place.translate(-inScreenPixels(from, from->rect()).topLeft());
-    return place;
+    const Mapping mapping = mappingOf(face->window());
+    const QPoint shift = from ? inScreenPixels(from, from->rect()).topLeft() : QPoint();
+    return {mapping.logical, mapping.onScreen - shift, mapping.ratio};
+}
+
+QRect inCoordinates(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
+    return placementOf(face, coordinates).place(logical);
 }
 
 QVariantList asList(const QRect& place) {
@@ -197,8 +202,15 @@ void takePointInLogicalPixels(QAccessibleInterface* face, QDBusMessage& message,
 
 } // namespace
 
-QRect placeOnBus(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
-    return inCoordinates(face, logical, coordinates);
+QRect BusPlacement::place(const QRect& logical) const {
+    if (logical.isNull())
+        return logical;
+    return {onBus + (logical.topLeft() - from) * ratio,
+            (logical.size().toSizeF() * ratio).toSize()};
+}
+
+BusPlacement placementOnBus(QAccessibleInterface* face, uint coordinates) {
+    return placementOf(face, coordinates);
 }
 
 bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,

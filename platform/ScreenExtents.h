@@ -11,7 +11,7 @@
 // answered here everywhere (Qt's bridge asks for the place of every offset between the
 // two it is given, however far apart they are, and so never answers some calls).
 
-#include <QtGlobal>
+#include <QPoint>
 
 class QAccessibleInterface;
 class QDBusConnection;
@@ -26,8 +26,15 @@ namespace controls {
 bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
                   const QDBusConnection& connection);
 
-// A place given in Qt's logical pixels, on the screen, as the bus gives it in the
-// coordinates that it asks for (0 the screen's, 1 the window's, 2 the parent's).
-QRect placeOnBus(QAccessibleInterface* face, const QRect& logical, uint coordinates);
+// How the places of an object, given in Qt's logical pixels on the screen, are given on
+// the bus in the coordinates that it asks for (0 the screen's, 1 the window's, 2 the
+// parent's): moved and scaled alike. A logical point at `from` is at `onBus`.
+struct BusPlacement {
+    QPoint from;
+    QPoint onBus;
+    qreal ratio = 1;
+    QRect place(const QRect& logical) const;
+};
+BusPlacement placementOnBus(QAccessibleInterface* face, uint coordinates);
 
 } // namespace controls

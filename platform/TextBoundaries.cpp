@@ -78,7 +78,7 @@ public:
     }
 
     int last() const { return int(m_marks.size()) - 1; }
-    bool has(int place, Mark mark) const { return m_marks[size_t(place)] & mark; }
+    bool has(int place, unsigned marks) const { return m_marks[size_t(place)] & marks; }
 
     // Moves by count places marked so, forward to the marks ahead and back to those
     // behind, stopping at the text's ends.
@@ -109,6 +109,30 @@ public:
 private:
     std::vector<std::uint8_t> m_marks;
 };
+
+// The item at an offset, from the start or end of a word (or sentence) at or before it
+// to the next start or end; at the text's end, the last item.
+TextStretch item(const Marks& marks, int offset, TextSide side, unsigned edges) {
+    const auto at = [&](int place) {
+        int start = std::min(place, marks.last() - 1);
+        while (start > 0 && !marks.has(start, edges))
+            --start;
+        int end = start + 1;
+        while (end < marks.last() && !marks.has(end, edges))
+            ++end;
+        return TextStretch{start, end};
+    };
+    const TextStretch here = at(offset);
+    switch (side) {
+    case TextSide::Before:
+        return here.start > 0 ? at(here.start - 1) : TextStretch{0, 0};
+    case TextSide::At:
+        return here;
+    case TextSide::After:
+        return here.end < marks.last() ? at(here.end) : TextStretch{marks.last(), marks.last()};
+    }
+    return here;
+}
 
 // The stretch at an offset, of words or sentences, from starts to starts.
 TextStretch startToStart(const Marks& marks, int offset, TextSide side, Mark starts, Mark ends) {
@@ -247,6 +271,10 @@ TextStretch textStretch(QStringView text, Counting counting, TextSide side, Text
         return startToStart(marks, offset, side, SentenceStarts, SentenceEnds);
     case TextBoundary::SentenceEnd:
         return endToEnd(marks, offset, side, SentenceStarts, SentenceEnds);
+    case TextBoundary::WordItem:
+        return item(marks, offset, side, WordStarts | WordEnds);
+    case TextBoundary::SentenceItem:
+        return item(marks, offset, side, SentenceStarts | SentenceEnds);
     default:
         break;
     }

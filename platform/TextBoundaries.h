@@ -21,7 +21,13 @@ enum class TextBoundary {
     SentenceEnd = 4,
     LineStart = 5,
     LineEnd = 6,
+    // Qt's own interface knows one kind of word and of sentence: the item at an offset,
+    // a word or the space between two words (a sentence or the space after it). The
+    // bus has no numbers for these.
+    WordItem = 7,
+    SentenceItem = 8,
 };
+// How many boundary types the bus has.
 inline constexpr unsigned textBoundaryCount = 7;
 
 enum class TextSide { Before, At, After };

@@ -39,6 +39,16 @@ QString wholeCharactersOf(const QString& text, qsizetype room) {
     return text.left(wholeCharactersWithin(text, room));
 }
 
+// A NUL character shows as nothing, and ends the text for every program that reads it
+// through the accessibility bus or as a C string; the box leaves them out of whatever
+// it is given.
+bool holdsNul(const QString& text) {
+    return text.contains(QChar::Null);
+}
+QString withoutNul(QString text) {
+    return text.remove(QChar::Null);
+}
+
 // The room left in the box for text that replaces its selection.
 qsizetype roomIn(const QLineEdit* box) {
     return textBoxLimit - box->text().size() +
@@ -110,6 +120,11 @@ public:
     }
 
     State validate(QString& input, int& position) const override {
+        if (holdsNul(input)) {
+            position -= int(QStringView(input).first(std::clamp<qsizetype>(position, 0, input.size()))
+                                .count(QChar::Null));
+            input.remove(QChar::Null);
+        }
         if (input.size() <= textBoxLimit) {
             m_held = input;
             return Acceptable;
@@ -203,7 +218,7 @@ private:
             return false;
         // The line edit drops the selection before it pastes the mouse selection.
         const QString clip = QApplication::clipboard()->text(QClipboard::Selection);
-        if (clip.size() <= textBoxLimit - m_box->text().size())
+        if (clip.size() <= textBoxLimit - m_box->text().size() && !holdsNul(clip))
             return false;
         m_box->deselect();
         return pasteCut(clip);
@@ -231,11 +246,12 @@ private:
     }
 
     bool drop(QDropEvent* drop) {
-        const QString text = drop->mimeData()->text();
+        const QString given = drop->mimeData()->text();
+        const QString text = withoutNul(given);
         // The line edit moves the cursor to the drop, without a selection, and inserts
         // the text there.
         const qsizetype room = textBoxLimit - m_box->text().size();
-        if (text.size() <= room)
+        if (text.size() <= room && text.size() == given.size())
             return false;
         const QString kept = wholeCharactersOf(text, room);
         if (kept.isEmpty()) {
@@ -259,8 +275,9 @@ private:
     }
 
     bool inputMethod(const QInputMethodEvent* event) {
-        const QString commit = event->commitString();
-        if (commit.isEmpty())
+        const QString given = event->commitString();
+        const QString commit = withoutNul(given);
+        if (given.isEmpty())
             return false;
         // The commit replaces the selection and then any stretch that the input method
         // names around the cursor, as the line edit does.
@@ -275,7 +292,7 @@ private:
         if (event->replacementLength() > 0 && start + event->replacementLength() <= remaining)
             remaining -= event->replacementLength();
         const qsizetype room = textBoxLimit - remaining;
-        if (commit.size() <= room)
+        if (commit.size() <= room && commit.size() == given.size())
             return false;
         const QString kept = wholeCharactersOf(commit, room);
         if (kept.isEmpty() && event->preeditString().isEmpty() && event->replacementLength() == 0)
@@ -289,9 +306,10 @@ private:
     // Pastes as the line edit does, as an undo step of its own, but only the whole
     // characters that fit. Returns false when all of the clipboard's text fits, so that
     // the line edit pastes it itself.
-    bool pasteCut(const QString& clip) {
+    bool pasteCut(const QString& given) {
+        const QString clip = withoutNul(given);
         const qsizetype room = roomIn(m_box);
-        if (clip.size() <= room)
+        if (clip.size() <= room && clip.size() == given.size())
             return false;
         const QString kept = wholeCharactersOf(clip, room);
         if (kept.isEmpty())
@@ -310,6 +328,10 @@ private:
 };
 
 } // namespace
+
+QString fittingText(const QLineEdit* box, const QString& text) {
+    return wholeCharactersOf(withoutNul(text), roomIn(box));
+}
 
 QLineEdit* createTextBox(QWidget* parent) {
     auto* box = new QLineEdit(parent);

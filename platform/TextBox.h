@@ -1,6 +1,7 @@
 #pragma once
 
 class QLineEdit;
+class QString;
 class QWidget;
 
 namespace controls {
@@ -8,10 +9,15 @@ namespace controls {
 // The longest text that a text box holds, in UTF-16 units.
 inline constexpr int textBoxLimit = 32767;
 
-// A single-line text box that holds whole characters only. Text that arrives by
+// A single-line text box that holds whole characters only, and no NUL character. Text that arrives by
 // any way (typing, an input method, a paste, a drop, the accessibility bus) and
 // does not fit is cut before the first character that would not fit, and the box's
 // undo history goes on through every cut.
 QLineEdit* createTextBox(QWidget* parent);
+
+// What of a text fits in place of a box's selection (or at its cursor): its whole
+// characters that fit, without NUL characters, which no text shows and which end a
+// text for the programs that read it through the accessibility bus.
+QString fittingText(const QLineEdit* box, const QString& text);
 
 } // namespace controls

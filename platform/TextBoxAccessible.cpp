@@ -1,6 +1,7 @@
 #include "platform/TextBoxAccessible.h"
 
 #include "platform/TextBoundaries.h"
+#include "platform/TextBox.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -237,6 +238,29 @@ public:
         return place.translated(line->mapToGlobal(QPoint()));
     }
 
+    // Every character's place, as characterRect gives it, from one layout of the line.
+    QList<QRect> characterRects() const {
+        const QLineEdit* line = box();
+        const CharacterPlaces& at = places();
+        QList<QRect> rects;
+        if (line->echoMode() != QLineEdit::Normal)
+            return rects;
+        const QTextLine laid = layout().lineAt(0);
+        const LineOrigin origin = lineOrigin(laid);
+        const QPoint global = line->mapToGlobal(QPoint());
+        rects.reserve(at.count());
+        qreal from = origin.x + laid.cursorToX(0);
+        for (int offset = 0; offset < at.count(); ++offset) {
+            const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
+            const int left = qRound(std::min(from, to));
+            rects.append(QRect(left, origin.top, qRound(std::max(from, to)) - left,
+                               qCeil(laid.height()))
+                             .translated(global));
+            from = to;
+        }
+        return rects;
+    }
+
     // The character under a point of the screen, as the bus asks: the one whose place
     // holds it, not the nearest place between two; -1 off the box's text.
     int offsetAtPoint(const QPoint& point) const override {
@@ -285,8 +309,16 @@ public:
             line->setCursorPosition(int(from));
         else
             line->setSelection(int(from), int(to - from));
-        if (!text.isEmpty())
-            line->insert(text);
+        // Only what fits goes in, so that the box's validator need not cut it, which
+        // would clear its undo history.
+        const QString fitting = fittingText(line, text);
+        if (!text.isEmpty() && fitting.isEmpty()) {
+            // None of it fits: the edit is refused whole.
+            line->setCursorPosition(int(to));
+            return;
+        }
+        if (!fitting.isEmpty())
+            line->insert(fitting);
         else if (from != to)
             line->del();
     }
@@ -312,8 +344,8 @@ private:
     }
 
     // The character, word, sentence or line around an offset, found as the bus's own
-    // answers find it (Qt's search never returns at the text's end). Qt's interface
-    // knows one kind of word and of sentence, which are taken from start to start.
+    // answers find it (Qt's search never returns at the text's end), in Qt's meaning of
+    // a word and a sentence.
     QString aroundOffset(TextSide side, int offset, QAccessible::TextBoundaryType kind,
                          int* startOffset, int* endOffset) const {
         *startOffset = *endOffset = -1;
@@ -330,10 +362,10 @@ private:
         case QAccessible::CharBoundary:
             break;
         case QAccessible::WordBoundary:
-            boundary = TextBoundary::WordStart;
+            boundary = TextBoundary::WordItem;
             break;
         case QAccessible::SentenceBoundary:
-            boundary = TextBoundary::SentenceStart;
+            boundary = TextBoundary::SentenceItem;
             break;
         case QAccessible::ParagraphBoundary:
         case QAccessible::LineBoundary:
@@ -526,6 +558,16 @@ QRect textRangeRect(QAccessibleInterface* face, int start, int end) {
     for (int offset = std::max(start, 0); offset < std::min(end, text->characterCount()); ++offset)
         range |= text->characterRect(offset);
     return range;
+}
+
+QList<QRect> textCharacterRects(QAccessibleInterface* face) {
+    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(face))
+        return box->characterRects();
+    QList<QRect> rects;
+    if (QAccessibleTextInterface* text = face->textInterface())
+        for (int offset = 0; offset < text->characterCount(); ++offset)
+            rects.append(text->characterRect(offset));
+    return rects;
 }
 
 void reportTextChangesInCharacters() {

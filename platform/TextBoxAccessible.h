@@ -8,6 +8,8 @@
 // characters' places and its changes in characters; everything else is reported as
 // Qt reports a line edit.
 
+#include <QList>
+
 class QAccessibleInterface;
 class QObject;
 class QRect;
@@ -22,6 +24,9 @@ QAccessibleInterface* textBoxAccessible(const QString& className, QObject* objec
 // The place on the screen, in Qt's logical pixels, of the characters from start to
 // before end of an object's text: all their places together.
 QRect textRangeRect(QAccessibleInterface* face, int start, int end);
+
+// The place of each character of an object's text, as characterRect gives it.
+QList<QRect> textCharacterRects(QAccessibleInterface* face);
 
 // Has the text boxes' change events reach the bus in characters. Called once, when
 // the platform starts; it takes Qt's update handler and passes every event on.

@@ -9,9 +9,11 @@ import re
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
+import busfuzz  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
@@ -626,6 +628,48 @@ def text_in_characters(program, output_dir):
             pyatspi.Registry.deregisterEventListener(listen, *events)
 
 
+def bus_fuzz(program, output_dir):
+    """Every method of every accessible object of the four windows called through the
+    accessibility bus with edge arguments and with wrong ones, and the text boxes
+    filled through the bus with texts of every kind: each call is answered at once, the
+    text's answers agree with the text, the boxes keep their limit and whole
+    characters, and afterwards the windows still open and close by their keys.
+    FUZZ_SEED picks the sample of arguments (the same one unless told)."""
+    seed = int(os.environ.get("FUZZ_SEED", "1"))
+    with Desktop(program).start() as desktop:
+        for title, _, _ in COMMANDS:
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+        bus = busfuzz.Bus()
+        bus_name = bus.application("controls-demo")
+        if bus_name is None:
+            raise Failure("the program is not on the accessibility bus")
+        boxes = {}
+        for path in busfuzz.objects(bus, bus_name):
+            role = bus.call(bus_name, path, busfuzz.ACCESSIBLE, "GetRoleName")[0]
+            if role == "text":
+                name = bus.call(bus_name, path, "org.freedesktop.DBus.Properties", "Get", "ss",
+                                (busfuzz.ACCESSIBLE, "Name"))[0]
+                boxes[name] = path
+        expect(sorted(boxes), ["What is your name?", "What is your quest?"], "the text boxes on the bus")
+        started = time.monotonic()
+        findings = busfuzz.fuzz(bus, bus_name, boxes, seed)
+        slowest, what = bus.slowest
+        print(f"seed {seed}: {bus.calls} calls ({bus.errors} answered with an error) in "
+              f"{time.monotonic() - started:.0f} s; the slowest answer took {slowest * 1000:.0f} ms: {what}")
+        print(findings.summary())
+        if findings.unanswered or findings.wrong or findings.hung:
+            raise Failure("the bus's calls were not all answered rightly:\n" + findings.summary())
+        if desktop.app.poll() is not None:
+            raise Failure(f"the program ended with status {desktop.app.returncode}")
+        # Still doing its job: each window shows by its command's keys and closes by its
+        # push button.
+        for title, _, _ in COMMANDS:
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+            press(desktop, title)
+
+
 def cut_captions(title, colours, names=None):
     """The captions of a window (or those named) whose ink reaches the right or the
     bottom edge of the box that the description gives them, as a person sees them on
@@ -1163,6 +1207,7 @@ SCENARIOS = {
     "wayland": wayland,
     "paste_megabyte": paste_megabyte,
     "text_in_characters": text_in_characters,
+    "bus_fuzz": bus_fuzz,
     "screen_reader": screen_reader,
     "keys": keys,
     "layouts": layouts,
