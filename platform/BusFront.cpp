@@ -102,9 +102,11 @@ const Declarations& declarationsIn(const QString& description) {
         } else if (xml.name() == u"method" && interface) {
             method = &interface->methods[name];
         } else if (xml.name() == u"property" && interface) {
-            interface->properties[name] = attributes.value(QLatin1String("access")).contains(u"write");
+            interface->properties[name] =
+                attributes.value(QLatin1String("access")).contains(u"write");
             method = nullptr;
-        } else if (xml.name() == u"arg" && method && attributes.value(QLatin1String("direction")) != u"out") {
+        } else if (xml.name() == u"arg" && method &&
+                   attributes.value(QLatin1String("direction")) != u"out") {
             method->append(attributes.value(QLatin1String("type")));
         }
     }
@@ -131,7 +133,8 @@ std::optional<QString> refusal(const QDBusMessage& message, const QString& descr
         if (!get && !set)
             return QStringLiteral("the arguments are not those of Get or Set");
         const auto declared = declarations.constFind(arguments[0].toString());
-        if (declared == declarations.cend() || !declared->properties.contains(arguments[1].toString()))
+        if (declared == declarations.cend() ||
+            !declared->properties.contains(arguments[1].toString()))
             return QStringLiteral("the object has no such property");
         if (set && !declared->properties.value(arguments[1].toString()))
             return QStringLiteral("the property cannot be set");
@@ -139,14 +142,16 @@ std::optional<QString> refusal(const QDBusMessage& message, const QString& descr
     }
     const auto declared = declarations.constFind(interface);
     if (declared == declarations.cend())
-        return signature.isEmpty() ? std::nullopt
-                                   : std::optional(QStringLiteral("the object has no such interface"));
+        return signature.isEmpty()
+                   ? std::nullopt
+                   : std::optional(QStringLiteral("the object has no such interface"));
     const auto method = declared->methods.constFind(member);
     if (method == declared->methods.cend())
         return signature.isEmpty() ? std::nullopt
                                    : std::optional(QStringLiteral("the object has no such method"));
     if (*method != signature)
-        return QStringLiteral("the arguments' types are \"%1\", not \"%2\"").arg(*method, signature);
+        return QStringLiteral("the arguments' types are \"%1\", not \"%2\"")
+            .arg(*method, signature);
     return std::nullopt;
 }
 
@@ -161,8 +166,8 @@ std::optional<Counting> countingOf(QStringView text, int count) {
     return std::nullopt;
 }
 
-// The text's stretches inside a rectangle: the runs of characters whose places are
-// inside it, where a character that the rectangle cuts on one side is left out if the
+// The text's stretches inside a rectangle: the runs of shown characters whose places
+// are inside it, where a character that the rectangle cuts on one side is left out if the
 // bus asks to clip that side (the x and y clip types: 0 none, 1 the lower edge, 2 the
 // upper edge, 3 both).
 QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Counting counting,
@@ -180,10 +185,9 @@ QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Coun
         return !((clip & 1) && from < low) && !((clip & 2) && to > high);
     };
     QList<TextRange> ranges;
-    const QList<QRect> places = textCharacterRects(face);
     const BusPlacement placement = placementOnBus(face, coordinates);
-    for (int offset = 0; offset < int(places.size()); ++offset) {
-        const QRect place = placement.place(places[offset]);
+    for (const auto& [offset, shownAt] : shownCharacters(face)) {
+        const QRect place = placement.place(shownAt);
         const bool inside =
             !place.isEmpty() &&
             within(place.left(), qint64(place.left()) + place.width(), left, right, xClip) &&
@@ -286,7 +290,8 @@ bool answerEdit(QAccessibleInterface* face, const QDBusMessage& message,
         message.member() != u"InsertText")
         return false;
     const QVariantList arguments = message.arguments();
-    edit->insertText(arguments[0].toInt(), firstBytes(arguments[1].toString(), arguments[2].toInt()));
+    edit->insertText(arguments[0].toInt(),
+                     firstBytes(arguments[1].toString(), arguments[2].toInt()));
     connection.send(message.createReply(QVariant(true)));
     return true;
 }
@@ -316,8 +321,7 @@ public:
         // reply goes where the call came from.
         QDBusMessage call = message;
         return answerText(face, call, connection) || answerEdit(face, call, connection) ||
-               answerPlaces(face, call, connection) ||
-               m_bridge->handleMessage(call, connection);
+               answerPlaces(face, call, connection) || m_bridge->handleMessage(call, connection);
     }
 
 private:

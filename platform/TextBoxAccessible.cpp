@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyle>
@@ -201,22 +202,16 @@ public:
     // box's displayed text in its font and direction, where the box draws it.
     QRect characterRect(int offset) const override {
         const QLineEdit* line = box();
-        const CharacterPlaces& at = places();
-        if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= at.count())
+        if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= places().count())
             return {};
         const QTextLine laid = layout().lineAt(0);
-        const LineOrigin origin = lineOrigin(laid);
-        const qreal from = origin.x + laid.cursorToX(int(at.unitOf(offset)));
-        const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
-        // Rounded alike, one character ends where the next begins.
-        const int left = qRound(std::min(from, to));
-        const QRect place(left, origin.top, qRound(std::max(from, to)) - left,
-                          qCeil(laid.height()));
-        return place.translated(line->mapToGlobal(QPoint()));
+        return placeOf(laid, lineOrigin(laid), offset).translated(line->mapToGlobal(QPoint()));
     }
 
-    // The place of a stretch of characters: all their places together, found from one
-    // layout of the line.
+    // The place of a stretch of characters: all their places together. The line's
+    // glyphs for the stretch give it at once, in whatever order the line shows its
+    // parts; a stretch without glyphs (marks that take no room) is the place between
+    // its two ends.
     QRect rangeRect(int start, int end) const {
         const QLineEdit* line = box();
         const CharacterPlaces& at = places();
@@ -226,39 +221,50 @@ public:
             return {};
         const QTextLine laid = layout().lineAt(0);
         const LineOrigin origin = lineOrigin(laid);
-        qreal left = laid.cursorToX(int(at.unitOf(start)));
-        qreal right = left;
-        for (int offset = start + 1; offset <= end; ++offset) {
-            const qreal x = laid.cursorToX(int(at.unitOf(offset)));
-            left = std::min(left, x);
-            right = std::max(right, x);
+        const int from = int(at.unitOf(start));
+        const int to = int(at.unitOf(end));
+        qreal left = std::min(laid.cursorToX(from), laid.cursorToX(to));
+        qreal right = std::max(laid.cursorToX(from), laid.cursorToX(to));
+        for (const QGlyphRun& run : laid.glyphRuns(from, to - from)) {
+            left = std::min(left, run.boundingRect().left());
+            right = std::max(right, run.boundingRect().right());
         }
         const QRect place(qRound(origin.x + left), origin.top,
                           qRound(origin.x + right) - qRound(origin.x + left), qCeil(laid.height()));
         return place.translated(line->mapToGlobal(QPoint()));
     }
 
-    // Every character's place, as characterRect gives it, from one layout of the line.
-    QList<QRect> characterRects() const {
+    // The characters that the box shows, each with its place as characterRect gives
+    // it. A line too long for the box is scrolled, and only what lies inside the box
+    // is shown; so the line is searched across the box's width only, at every pixel,
+    // and each character found there is taken with its two neighbours, which finds a
+    // mark narrower than a pixel too. The search costs the box's width, not the
+    // text's length.
+    QList<CharacterPlace> shownCharacters() const {
         const QLineEdit* line = box();
         const CharacterPlaces& at = places();
-        QList<QRect> rects;
-        if (line->echoMode() != QLineEdit::Normal)
-            return rects;
+        QList<CharacterPlace> shown;
+        if (line->echoMode() != QLineEdit::Normal || at.count() == 0)
+            return shown;
         const QTextLine laid = layout().lineAt(0);
         const LineOrigin origin = lineOrigin(laid);
-        const QPoint global = line->mapToGlobal(QPoint());
-        rects.reserve(at.count());
-        qreal from = origin.x + laid.cursorToX(0);
-        for (int offset = 0; offset < at.count(); ++offset) {
-            const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
-            const int left = qRound(std::min(from, to));
-            rects.append(QRect(left, origin.top, qRound(std::max(from, to)) - left,
-                               qCeil(laid.height()))
-                             .translated(global));
-            from = to;
+        std::vector<bool> found(size_t(at.count()), false);
+        for (int x = 0; x < line->width(); ++x) {
+            const int unit = laid.xToCursor(x + 0.5 - origin.x, QTextLine::CursorOnCharacter);
+            const int offset = at.characterAt(unit);
+            for (int near = std::max(offset - 1, 0); near <= std::min(offset + 1, at.count() - 1);
+                 ++near)
+                found[size_t(near)] = true;
         }
-        return rects;
+        const QPoint global = line->mapToGlobal(QPoint());
+        for (int offset = 0; offset < at.count(); ++offset) {
+            if (!found[size_t(offset)])
+                continue;
+            const QRect place = placeOf(laid, origin, offset);
+            if (place.right() >= 0 && place.left() < line->width())
+                shown.append({offset, place.translated(global)});
+        }
+        return shown;
     }
 
     // The character under a point of the screen, as the bus asks: the one whose place
@@ -341,6 +347,16 @@ private:
             line->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, line);
         const qreal caretAt = caret.center().x() - (caretWidth - 1) / 2.0;
         return {caretAt - qRound(laid.cursorToX(line->cursorPosition())), qRound(caret.top())};
+    }
+
+    // A character's place in the box's own coordinates.
+    QRect placeOf(const QTextLine& laid, const LineOrigin& origin, int offset) const {
+        const CharacterPlaces& at = places();
+        const qreal from = origin.x + laid.cursorToX(int(at.unitOf(offset)));
+        const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
+        // Rounded alike, one character ends where the next begins.
+        const int left = qRound(std::min(from, to));
+        return QRect(left, origin.top, qRound(std::max(from, to)) - left, qCeil(laid.height()));
     }
 
     // The character, word, sentence or line around an offset, found as the bus's own
@@ -560,14 +576,14 @@ QRect textRangeRect(QAccessibleInterface* face, int start, int end) {
     return range;
 }
 
-QList<QRect> textCharacterRects(QAccessibleInterface* face) {
+QList<CharacterPlace> shownCharacters(QAccessibleInterface* face) {
     if (const auto* box = dynamic_cast<const TextBoxAccessible*>(face))
-        return box->characterRects();
-    QList<QRect> rects;
+        return box->shownCharacters();
+    QList<CharacterPlace> shown;
     if (QAccessibleTextInterface* text = face->textInterface())
         for (int offset = 0; offset < text->characterCount(); ++offset)
-            rects.append(text->characterRect(offset));
-    return rects;
+            shown.append({offset, text->characterRect(offset)});
+    return shown;
 }
 
 void reportTextChangesInCharacters() {

@@ -9,10 +9,10 @@
 // Qt reports a line edit.
 
 #include <QList>
+#include <QRect>
 
 class QAccessibleInterface;
 class QObject;
-class QRect;
 class QString;
 
 namespace controls {
@@ -25,8 +25,16 @@ QAccessibleInterface* textBoxAccessible(const QString& className, QObject* objec
 // before end of an object's text: all their places together.
 QRect textRangeRect(QAccessibleInterface* face, int start, int end);
 
-// The place of each character of an object's text, as characterRect gives it.
-QList<QRect> textCharacterRects(QAccessibleInterface* face);
+// A character of an object's text and its place on the screen, as characterRect
+// gives it.
+struct CharacterPlace {
+    int offset;
+    QRect place;
+};
+
+// The characters of an object's text that it shows, each with its place: for a text
+// box, those inside the box, which scrolls a text too long for it.
+QList<CharacterPlace> shownCharacters(QAccessibleInterface* face);
 
 // Has the text boxes' change events reach the bus in characters. Called once, when
 // the platform starts; it takes Qt's update handler and passes every event on.
