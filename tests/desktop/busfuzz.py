@@ -5,6 +5,7 @@ text interface answers must agree with itself and with the text. The calls go st
 onto the bus with GIO, not through a screen reader's library, so that no call is
 mended or refused before it reaches the program."""
 
+import collections
 import itertools
 import random
 import time
@@ -31,7 +32,13 @@ BOUNDARIES = range(7)
 
 
 class Unanswered(Exception):
-    pass
+    def __init__(self, member, what):
+        super().__init__(what)
+        self.member = member
+
+
+class Skipped(Exception):
+    """A call of a method that this run leaves out."""
 
 
 class Hung(Exception):
@@ -45,7 +52,10 @@ def code_points(text):
 class Bus:
     """The accessibility bus, as another program of the session sees it."""
 
-    def __init__(self):
+    def __init__(self, skip=()):
+        # Methods left out, by name: a survey of a program that hangs on one of them
+        # goes on to the others.
+        self.skip = set(skip)
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                     None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000,
@@ -80,6 +90,8 @@ class Bus:
     def call(self, bus_name, path, interface, member, signature="", arguments=()):
         """Calls a method; returns its answer, raises GLib.Error for an error answered
         and Unanswered for a call that got no answer within the bound."""
+        if member in self.skip:
+            raise Skipped(member)
         parameters = GLib.Variant(f"({signature})", tuple(arguments)) if signature else None
         what = f"{interface}.{member}{tuple(arguments)!r:.200} on {path}"
         self.calls += 1
@@ -89,10 +101,10 @@ class Bus:
                                               Gio.DBusCallFlags.NO_AUTO_START, ANSWER_BOUND_MS, None)
         except GLib.Error as error:
             if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
-                raise Unanswered(f"no answer within {ANSWER_BOUND_MS} ms: {what}")
+                raise Unanswered(member, f"no answer within {ANSWER_BOUND_MS} ms: {what}")
             self.errors += 1
             if "ServiceUnknown" in str(error) or "NoReply" in str(error):
-                raise Unanswered(f"the program is gone after {what}: {error.message}")
+                raise Unanswered(member, f"the program is gone after {what}: {error.message}")
             raise
         finally:
             took = time.monotonic() - started
@@ -183,16 +195,20 @@ class Findings:
         self.bus_name = bus_name
         self.unanswered = []
         self.wrong = []
+        # Calls unanswered and answers wrong, by the method called.
+        self.by_method = collections.defaultdict(lambda: [0, 0])
         self.hung = None
 
     def no_answer(self, missing):
         """Records a call left unanswered; stops the fuzzing if the program answers
         nothing any more."""
         self.unanswered.append(str(missing))
+        self.by_method[missing.member][0] += 1
         if "gone" in str(missing) or not self.bus.answers(self.bus_name):
             raise Hung(str(missing))
 
-    def wrong_answer(self, what):
+    def wrong_answer(self, member, what):
+        self.by_method[member][1] += 1
         if len(self.wrong) < 200:
             self.wrong.append(what)
 
@@ -200,6 +216,8 @@ class Findings:
         lines = [f"{len(self.unanswered)} calls unanswered, {len(self.wrong)} answers wrong"]
         if self.hung:
             lines.append(f"  the program stopped answering after: {self.hung}")
+        lines += [f"  {member}: {unanswered} unanswered, {wrong} wrong"
+                  for member, (unanswered, wrong) in sorted(self.by_method.items())]
         lines += ["  unanswered: " + what for what in self.unanswered[:40]]
         lines += ["  wrong: " + what for what in self.wrong[:60]]
         return "\n".join(lines)
@@ -231,14 +249,14 @@ def fuzz_object(bus, bus_name, path, rng, findings, edits=False):
             for wrong_signature, arguments in wrong:
                 try:
                     bus.call(bus_name, path, interface, member, wrong_signature, arguments)
-                except GLib.Error:
+                except (GLib.Error, Skipped):
                     pass
                 except Unanswered as missing:
                     findings.no_answer(missing)
             for arguments in sets:
                 try:
                     bus.call(bus_name, path, interface, member, signature, arguments)
-                except GLib.Error:
+                except (GLib.Error, Skipped):
                     pass
                 except Unanswered as missing:
                     findings.no_answer(missing)
@@ -257,50 +275,72 @@ def check_text(bus, bus_name, path, findings, where):
     try:
         text = call("GetText", "ii", (0, -1))[0]
         count = get("CharacterCount")
-        if code_points(text) != count:
-            findings.wrong_answer(f"{where}: CharacterCount {count} for a text of {code_points(text)} characters")
-        if "\x00" in text or "\ufffd" in text:
-            findings.wrong_answer(f"{where}: the text holds a NUL or a replaced half character")
-        offsets = sorted({INT_MIN, -5, -2, -1, 0, 1, 2, count // 2, count - 2, count - 1, count,
-                          count + 1, INT_MAX})
+    except Unanswered as missing:
+        findings.no_answer(missing)
+        return
+    if code_points(text) != count:
+        findings.wrong_answer("CharacterCount", f"{where}: {count} for a text of {code_points(text)} characters")
+    if "\x00" in text or "\ufffd" in text:
+        findings.wrong_answer("GetText", f"{where}: the text holds a NUL or a replaced half character")
+    offsets = sorted({INT_MIN, -5, -2, -1, 0, 1, 2, count // 2, count - 2, count - 1, count,
+                      count + 1, INT_MAX})
+
+    def whole_text():
         for start in offsets:
-            if 0 <= start <= count:
-                whole = call("GetText", "ii", (start, -1))[0]
-                if whole != text[start:]:
-                    findings.wrong_answer(f"{where}: GetText({start}, -1) does not reach the end")
+            if 0 <= start <= count and call("GetText", "ii", (start, -1))[0] != text[start:]:
+                findings.wrong_answer("GetText", f"{where}: GetText({start}, -1) does not reach the end")
+
+    def stretches(member):
         for offset, boundary in itertools.product(offsets, BOUNDARIES):
-            for member in ("GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset"):
-                found, start, end = call(member, "iu", (offset, boundary))
-                what = f"{where}: {member}({offset}, {boundary}) = ({found!r:.40}, {start}, {end})"
-                if (start, end) == (-1, -1):
-                    if found:
-                        findings.wrong_answer(what + ": text with no stretch")
-                    continue
-                if not 0 <= start <= end <= count:
-                    findings.wrong_answer(what + ": the stretch is not inside the text")
-                elif found != text[start:end]:
-                    findings.wrong_answer(what + ": not the text of its stretch")
-                elif member == "GetTextAtOffset" and 0 <= offset < count and boundary == 0 \
-                        and not start <= offset < end:
-                    findings.wrong_answer(what + ": the character does not hold its offset")
+            found, start, end = call(member, "iu", (offset, boundary))
+            what = f"{where}: {member}({offset}, {boundary}) = ({found!r:.40}, {start}, {end})"
+            if (start, end) == (-1, -1):
+                if found:
+                    findings.wrong_answer(member, what + ": text with no stretch")
+            elif not 0 <= start <= end <= count:
+                findings.wrong_answer(member, what + ": the stretch is not inside the text")
+            elif found != text[start:end]:
+                findings.wrong_answer(member, what + ": not the text of its stretch")
+            elif member == "GetTextAtOffset" and 0 <= offset < count and boundary == 0 \
+                    and not start <= offset < end:
+                findings.wrong_answer(member, what + ": the character does not hold its offset")
+
+    def attribute_runs():
         for offset in offsets:
-            attributes, start, end = call("GetAttributeRun", "ib", (offset, False))
+            _, start, end = call("GetAttributeRun", "ib", (offset, False))
             if 0 <= offset < count and not start <= offset < end:
-                findings.wrong_answer(f"{where}: GetAttributeRun({offset}) = ({start}, {end}) does not hold it")
+                findings.wrong_answer("GetAttributeRun", f"{where}: ({start}, {end}) for {offset} does not hold it")
+
+    def characters():
+        for offset in offsets:
             character = call("GetCharacterAtOffset", "i", (offset,))[0]
             expected = ord(text[offset]) if 0 <= offset < count else 0
             if character != expected:
-                findings.wrong_answer(f"{where}: GetCharacterAtOffset({offset}) = {character}, not {expected}")
+                findings.wrong_answer("GetCharacterAtOffset",
+                                      f"{where}: GetCharacterAtOffset({offset}) = {character}, not {expected}")
+
+    def range_extents():
         for start, end in itertools.product(offsets, repeat=2):
             call("GetRangeExtents", "iiu", (start, end, 0))
+
+    def bounded_ranges():
         ranges = call("GetBoundedRanges", "iiiiuuu", (0, 0, INT_MAX, INT_MAX, 0, 0, 0))[0]
         for start, end, found, _ in ranges:
             if not 0 <= start < end <= count or found != text[start:end]:
-                findings.wrong_answer(f"{where}: GetBoundedRanges gave ({start}, {end}, {found!r:.40})")
-    except Unanswered as missing:
-        findings.no_answer(missing)
-    except GLib.Error as error:
-        findings.wrong_answer(f"{where}: an error for a call with the right arguments: {error.message}")
+                findings.wrong_answer("GetBoundedRanges", f"{where}: ({start}, {end}, {found!r:.40})")
+
+    checks = [whole_text, attribute_runs, characters, range_extents, bounded_ranges]
+    checks += [lambda member=member: stretches(member)
+               for member in ("GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset")]
+    for check in checks:
+        try:
+            check()
+        except Skipped:
+            pass
+        except Unanswered as missing:
+            findings.no_answer(missing)
+        except GLib.Error as error:
+            findings.wrong_answer("error", f"{where}: an error for a call with the right arguments: {error.message}")
 
 
 # Texts put into a box through the bus's edits: letters, an emoji and an ideograph
@@ -330,7 +370,10 @@ def fuzz_text_box(bus, bus_name, path, rng, findings, where):
     def edit(member, signature, arguments):
         try:
             return bus.call(bus_name, path, EDITABLE, member, signature, arguments)
-        except GLib.Error:
+        except (GLib.Error, Skipped):
+            return None
+        except Unanswered as missing:
+            findings.no_answer(missing)
             return None
 
     def text():
@@ -341,9 +384,9 @@ def fuzz_text_box(bus, bus_name, path, rng, findings, where):
         edit("SetTextContents", "s", (sample,))
         held = text()
         if units(held) > LIMIT:
-            findings.wrong_answer(f"{where}: {units(held)} UTF-16 units in the box after SetTextContents")
+            findings.wrong_answer("SetTextContents", f"{where}: {units(held)} UTF-16 units in the box after SetTextContents")
         if held != sample[:len(held)]:
-            findings.wrong_answer(f"{where}: SetTextContents({sample!r:.40}) gave {held!r:.40}")
+            findings.wrong_answer("SetTextContents", f"{where}: SetTextContents({sample!r:.40}) gave {held!r:.40}")
         check_text(bus, bus_name, path, findings, f"{where} holding {sample!r:.30}")
         fuzz_object(bus, bus_name, path, rng, findings, edits=sample == EDIT_TEXTS[0])
         edit("SetTextContents", "s", (sample,))
@@ -355,7 +398,7 @@ def fuzz_text_box(bus, bus_name, path, rng, findings, where):
             edit("DeleteText", "ii", (offset, INT_MIN))
         after = text()
         if units(after) > LIMIT:
-            findings.wrong_answer(f"{where}: {units(after)} UTF-16 units in the box after the edits")
+            findings.wrong_answer("InsertText", f"{where}: {units(after)} UTF-16 units in the box after the edits")
         check_text(bus, bus_name, path, findings, f"{where} edited from {sample!r:.30}")
         print(f"{where} with {sample!r:.30}: {bus.calls - calls} calls in {time.monotonic() - started:.1f} s",
               flush=True)

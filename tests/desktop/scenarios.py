@@ -618,10 +618,16 @@ def text_in_characters(program, output_dir):
                       any(0xD800 <= ord(unit) <= 0xDFFF or unit == "\ufffd" for unit in entry[2])]
             expect(halves, [], "events with half a character")
 
-            # The bus puts text in, in characters, where a person would. (Qt's bridge cuts
-            # the text it is given to the length given with it, counted in UTF-16 units.)
-            box.queryEditableText().insertText(0, sample, len(sample.encode("utf-16-le")) // 2)
+            # The bus puts text in, in characters, where a person would; the length given
+            # with it counts bytes of UTF-8, as GTK's text boxes count it, and one that
+            # ends inside a character leaves that character out.
+            box.queryEditableText().insertText(0, sample, len(sample.encode("utf-8")))
             wait_until(lambda: text_of(box) == sample, "the bus's text to go in")
+            box.queryEditableText().insertText(0, "\U0001F600z", 2)
+            box.queryEditableText().insertText(0, "y\U0001F600z", 3)
+            wait_until(lambda: text_of(box) == "y" + sample, "the bus's text cut to its length to go in")
+            box.queryEditableText().deleteText(0, 1)
+            wait_until(lambda: text_of(box) == sample, "the bus to take y")
             box.queryEditableText().deleteText(1, 2)
             wait_until(lambda: text_of(box) == "ab\U00020BB7c", "the bus to take the emoji")
         finally:
@@ -634,14 +640,17 @@ def bus_fuzz(program, output_dir):
     filled through the bus with texts of every kind: each call is answered at once, the
     text's answers agree with the text, the boxes keep their limit and whole
     characters, and afterwards the windows still open and close by their keys.
-    FUZZ_SEED picks the sample of arguments (the same one unless told)."""
+    FUZZ_SEED picks the sample of arguments (the same one unless told); FUZZ_SKIP
+    leaves out the methods it names, separated by commas, so that a survey of a program
+    that hangs on one goes on to the others."""
     seed = int(os.environ.get("FUZZ_SEED", "1"))
+    skip = [member for member in os.environ.get("FUZZ_SKIP", "").split(",") if member]
     with Desktop(program).start() as desktop:
         for title, _, _ in COMMANDS:
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
-        bus = busfuzz.Bus()
-        bus_name = bus.application("controls-demo")
+        bus = busfuzz.Bus(skip)
+        bus_name = bus.application(os.path.basename(program))
         if bus_name is None:
             raise Failure("the program is not on the accessibility bus")
         boxes = {}
