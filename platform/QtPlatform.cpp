@@ -2,6 +2,7 @@
 
 #include "platform/AccessKeyStyle.h"
 #include "platform/BusFront.h"
+#include "platform/DragMessageGuard.h"
 #include "platform/FormWindow.h"
 #include "platform/MenuTitleAccessible.h"
 #include "platform/StartUp.h"
@@ -9,6 +10,7 @@
 #include "platform/TextBoxAccessible.h"
 #include "resources/Version.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
@@ -77,6 +79,11 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     // It counts the text boxes' text in characters.
     QAccessible::installFactory(textBoxAccessible);
     reportTextChangesInCharacters();
+    // No other program can make a window deaf with a drag message (see
+    // DragMessageGuard.h).
+    m_dragMessageGuard = dragMessageGuard();
+    if (m_dragMessageGuard)
+        QCoreApplication::instance()->installNativeEventFilter(m_dragMessageGuard.get());
     // The one threading model: every form is built, shown and dispatched on the thread
     // that runs Qt's event loop, and the platform starts no thread of its own.
     switch (program.threading) {

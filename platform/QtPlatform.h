@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAbstractNativeEventFilter;
 class QWidget;
 
 namespace controls {
@@ -39,6 +40,7 @@ private:
 
     FormRegistry m_registry;
     std::unique_ptr<ActivationReporter> m_activationReporter;
+    std::unique_ptr<QAbstractNativeEventFilter> m_dragMessageGuard;
 };
 
 } // namespace controls

@@ -121,7 +121,8 @@ public:
 
     State validate(QString& input, int& position) const override {
         if (holdsNul(input)) {
-            position -= int(QStringView(input).first(std::clamp<qsizetype>(position, 0, input.size()))
+            position -= int(QStringView(input)
+                                .first(std::clamp<qsizetype>(position, 0, input.size()))
                                 .count(QChar::Null));
             input.remove(QChar::Null);
         }
@@ -196,8 +197,9 @@ private:
             // there it pastes the selection.
             const bool selection = key->key() == Qt::Key_Insert &&
                                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
-            return pasteCut(QApplication::clipboard()->text(selection ? QClipboard::Selection
-                                                                      : QClipboard::Clipboard));
+            paste(QApplication::clipboard()->text(selection ? QClipboard::Selection
+                                                            : QClipboard::Clipboard));
+            return true;
         }
         const qsizetype room = roomIn(m_box);
         if (key->text().size() <= room || !typesText(key))
@@ -218,10 +220,9 @@ private:
             return false;
         // The line edit drops the selection before it pastes the mouse selection.
         const QString clip = QApplication::clipboard()->text(QClipboard::Selection);
-        if (clip.size() <= textBoxLimit - m_box->text().size() && !holdsNul(clip))
-            return false;
         m_box->deselect();
-        return pasteCut(clip);
+        paste(clip);
+        return true;
     }
 
     // The box's own menu, with its Paste going through the same cut as Ctrl+V.
@@ -235,25 +236,25 @@ private:
             if (!action->text().startsWith(pasteText))
                 continue;
             action->disconnect(m_box);
-            QObject::connect(action, &QAction::triggered, m_box, [this] {
-                if (!pasteCut(QApplication::clipboard()->text()))
-                    m_box->paste();
-            });
+            QObject::connect(action, &QAction::triggered, m_box,
+                             [this] { paste(QApplication::clipboard()->text()); });
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(event->globalPos());
         return true;
     }
 
+    // A drop's text is asked for once, and the line edit is given a copy of it: the
+    // text of a drop from another program comes over the display's connection, and
+    // each time it is asked for, Qt waits for it, up to five seconds when the program
+    // that it comes from has died.
     bool drop(QDropEvent* drop) {
-        const QString given = drop->mimeData()->text();
-        const QString text = withoutNul(given);
+        if (drop->mimeData() == m_passedOn)
+            return false; // The copy, on its way to the line edit.
+        const QString text = withoutNul(drop->mimeData()->text());
         // The line edit moves the cursor to the drop, without a selection, and inserts
         // the text there.
-        const qsizetype room = textBoxLimit - m_box->text().size();
-        if (text.size() <= room && text.size() == given.size())
-            return false;
-        const QString kept = wholeCharactersOf(text, room);
+        const QString kept = wholeCharactersOf(text, textBoxLimit - m_box->text().size());
         if (kept.isEmpty()) {
             // Nothing fits: the drop is refused, so a program that the text is moved
             // from keeps it.
@@ -265,11 +266,13 @@ private:
         QDropEvent cut(drop->position(), drop->possibleActions(), &cutData, drop->buttons(),
                        drop->modifiers());
         cut.setDropAction(drop->dropAction());
+        m_passedOn = &cutData;
         QApplication::sendEvent(m_box, &cut);
-        // Only part of the text went in: where the program that it comes from can keep
-        // it, the drop copies rather than moves, so that the rest is not lost.
+        m_passedOn = nullptr;
+        // Where only part of the text went in and the program that it comes from can
+        // keep it, the drop copies rather than moves, so that the rest is not lost.
         const bool copy = drop->possibleActions().testFlag(Qt::CopyAction);
-        drop->setDropAction(copy ? Qt::CopyAction : cut.dropAction());
+        drop->setDropAction(kept.size() < text.size() && copy ? Qt::CopyAction : cut.dropAction());
         drop->setAccepted(cut.isAccepted());
         return true;
     }
@@ -304,25 +307,26 @@ private:
     }
 
     // Pastes as the line edit does, as an undo step of its own, but only the whole
-    // characters that fit. Returns false when all of the clipboard's text fits, so that
-    // the line edit pastes it itself.
-    bool pasteCut(const QString& given) {
+    // characters that fit. The text is the clipboard's, asked for once: the line edit
+    // would ask again, and when the clipboard's owner does not answer, Qt waits for it
+    // each time, up to five seconds at each step.
+    void paste(const QString& given) {
         const QString clip = withoutNul(given);
-        const qsizetype room = roomIn(m_box);
-        if (clip.size() <= room && clip.size() == given.size())
-            return false;
-        const QString kept = wholeCharactersOf(clip, room);
-        if (kept.isEmpty())
-            return true; // Nothing fits: the paste is refused and nothing changes.
+        const QString kept = wholeCharactersOf(clip, roomIn(m_box));
+        // Nothing fits: the paste is refused and nothing changes. An empty clipboard
+        // takes the selection away, as the line edit's paste does.
+        if (kept.isEmpty() && (!clip.isEmpty() || !m_box->hasSelectedText()))
+            return;
         // A selection being replaced starts an undo step by itself.
         if (!m_box->hasSelectedText())
             endUndoStep(m_box);
         m_box->insert(kept);
         endUndoStep(m_box);
-        return true;
     }
 
     QLineEdit* m_box;
+    // The copy of a drop's text that the box is being given.
+    const QMimeData* m_passedOn = nullptr;
     // The text as the box holds it since the last change.
     mutable QString m_held;
 };

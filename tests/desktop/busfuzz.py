@@ -50,12 +50,23 @@ def code_points(text):
 
 
 class Bus:
-    """The accessibility bus, as another program of the session sees it."""
+    """The accessibility bus (or the session bus), as another program of the session
+    sees it."""
 
-    def __init__(self, skip=()):
+    def __init__(self, skip=(), session=False):
         # Methods left out, by name: a survey of a program that hangs on one of them
-        # goes on to the others.
+        # goes on to the others. "wrong-arguments" leaves out the calls with arguments of
+        # the wrong number or types.
         self.skip = set(skip)
+        self.calls = 0
+        self.errors = 0
+        self.slowest = (0.0, None)
+        if session:
+            self.connection = Gio.DBusConnection.new_for_address_sync(
+                Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+            return
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                     None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000,
@@ -63,9 +74,6 @@ class Bus:
         self.connection = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        self.calls = 0
-        self.errors = 0
-        self.slowest = (0.0, None)
 
     def answers(self, bus_name):
         """Whether the program still answers a plain question."""
@@ -144,6 +152,36 @@ def objects(bus, bus_name):
         waiting.extend(child for name, child in children if name == bus_name and
                        child != "/org/a11y/atspi/null")
     return found
+
+
+def exported_objects(bus, bus_name, path="/"):
+    """Every object that a connection exports, found by introspection from the root."""
+    try:
+        description = bus.call(bus_name, path, "org.freedesktop.DBus.Introspectable", "Introspect")[0]
+    except GLib.Error:
+        return []
+    found = [path]
+    for node in ElementTree.fromstring(description[description.index("<node"):]).findall("node"):
+        child = path.rstrip("/") + "/" + node.get("name")
+        found += exported_objects(bus, bus_name, child)
+    return found
+
+
+def connections_of(bus, pid):
+    """The unique names on the bus of the connections of a process."""
+    names = []
+    for name in bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "ListNames")[0]:
+        if not name.startswith(":"):
+            continue
+        try:
+            owner = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "GetConnectionUnixProcessID", "s", (name,))[0]
+        except GLib.Error:
+            continue
+        if owner == pid:
+            names.append(name)
+    return names
 
 
 def edge_values(kind, count):
@@ -243,8 +281,8 @@ def fuzz_object(bus, bus_name, path, rng, findings, edits=False):
                 sets = sets[:1] + [argument for argument in sets if any(
                     value in (INT_MIN, INT_MAX, UINT_MAX, -1) for value in argument)][:4]
             # The wrong number of arguments, and the wrong types.
-            wrong = [("", ())]
-            if signature:
+            wrong = [] if "wrong-arguments" in bus.skip else [("", ())]
+            if signature and wrong:
                 wrong += [(signature + "i", sets[0] + (0,)), ("s" * len(types), ("x",) * len(types))]
             for wrong_signature, arguments in wrong:
                 try:

@@ -320,7 +320,7 @@ class Desktop:
         desktop = pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == "controls-demo":
+            if app is not None and app.name == os.path.basename(self.program):
                 app.clear_cache()
                 return app
         return None
@@ -402,7 +402,7 @@ class Desktop:
         found = self.run(["xdotool", "search"] + (["--onlyvisible"] if visible else []) +
                          ["--name", f"^{re.escape(title)}$"], check=False).split()
         return [window for window in found
-                if '"controls-demo"' in self.run(["xprop", "-id", window, "WM_CLASS"], check=False)]
+                if f'"{os.path.basename(self.program)}"' in self.run(["xprop", "-id", window, "WM_CLASS"], check=False)]
 
     def activate(self, title):
         """Makes a window active, as a click on its frame does."""

@@ -4,6 +4,7 @@ as a person drives it. Usage: scenarios.py SCENARIO PROGRAM OUTPUT_DIR"""
 
 import math
 import os
+import random
 import shutil
 import re
 import signal
@@ -679,6 +680,153 @@ def bus_fuzz(program, output_dir):
             press(desktop, title)
 
 
+XPEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xpeer.py")
+# How long a paste may keep the program from answering when the selection's owner does
+# not answer: Qt waits for an owner up to five seconds at each step of a transfer.
+OWNER_WAIT_S = 12
+
+
+def doors(program, output_dir):
+    """Other programs of the session, not kind ones, at the desktop's other doors: a
+    selection's owner that serves text that is not UTF-8, only odd targets, targets that
+    are no atoms, data of the wrong type, no answer, or that dies in the middle of a
+    megabyte; drags from another program with odd types, a megabyte, or a source that
+    dies; client messages and key events of every kind sent to every window; the
+    program's names on the session bus called with edge arguments. Nothing hangs or
+    crashes, what was typed stays, the boxes keep their limit and whole characters, and
+    afterwards the windows still open and close by their keys."""
+    typed = "Arthur"
+    with Desktop(program).start() as desktop:
+        by_keys(desktop, "Form2")
+        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        type_each(desktop, box, typed)
+        bus = busfuzz.Bus()
+        bus_name = bus.application(os.path.basename(program))
+
+        def answers_within(seconds, what):
+            started = time.monotonic()
+            while not bus.answers(bus_name):
+                if desktop.app.poll() is not None:
+                    raise Failure(f"the program ended with status {desktop.app.returncode} after {what}")
+                if time.monotonic() - started > seconds:
+                    raise Failure(f"the program did not answer for {seconds} s after {what}")
+            return time.monotonic() - started
+
+        def held(what):
+            text = text_of(box)
+            units = len(text.encode("utf-16-le", "surrogatepass")) // 2
+            if units > 32767 or any(0xD800 <= ord(c) <= 0xDFFF for c in text) or "\x00" in text:
+                raise Failure(f"after {what} the box holds {units} units, half a character or a NUL")
+            return text
+
+        def peer(*arguments):
+            return desktop._spawn([sys.executable, XPEER] + list(arguments), stdout=subprocess.PIPE,
+                                  text=True)
+
+        def retype():
+            desktop.keys("Form2", "ctrl+a", "BackSpace")
+            wait_until(lambda: text_of(box) == "", "the box to be emptied")
+            type_each(desktop, box, typed)
+
+        # What each owner's paste leaves in the box that holds the typed text: None where
+        # only whole characters within the limit are asked for.
+        pasted = {"not-utf8": None, "odd": typed, "bogus": typed, "lying": None, "mute": typed,
+                  "dies": typed}
+        for selection in ("clipboard", "primary"):
+            for kind, expected in pasted.items():
+                owner = peer("own", selection.upper(), kind)
+                expect(owner.stdout.readline().strip(), "owned", f"the {kind} owner of {selection}")
+                desktop.activate("Form2")
+                what = f"a paste from the {kind} owner of {selection}"
+                if selection == "clipboard":
+                    desktop.press("ctrl+v")
+                else:
+                    x, y, width, height = extents(box)
+                    desktop.run(["xdotool", "mousemove", "--sync", "0", "0", "mousemove",
+                                 str(x + width // 2), str(y + height // 2), "click", "2"])
+                took = answers_within(OWNER_WAIT_S, what)
+                after = held(what)
+                print(f"{what}: the program answered again after {took:.1f} s; the box holds "
+                      f"{after[:30]!r}, {len(after)} characters")
+                if expected is not None:
+                    expect(after, expected, f"the box after {what}")
+                elif not after.startswith(typed):
+                    raise Failure(f"{what} took away what was typed: {after!r}")
+                owner.kill()
+                owner.wait()
+                if after != typed:
+                    retype()
+
+        # Drops from another program onto the box.
+        window = desktop.x_window("Form2")
+        dropped = "dropped \U0001F600 text"
+        for kind in ("text", "odd", "bogus-types", "megabyte", "dies"):
+            x, y, width, height = extents(box)
+            dragger = peer("drop", window, str(x + width // 2), str(y + height // 2), kind)
+            what = f"a drop of {kind}"
+            # The dragger ends once the drop is over, or dies when its data is asked for.
+            try:
+                said = dragger.communicate(timeout=20)[0].strip().replace("\n", ", ")
+            except subprocess.TimeoutExpired:
+                dragger.kill()
+                said = "the dragger waited in vain"
+            took = answers_within(OWNER_WAIT_S, what)
+            after = held(what)
+            print(f"{what} ({said}): the program answered again after {took:.1f} s; the box holds "
+                  f"{after[:30]!r}, {len(after)} characters")
+            if kind == "text":
+                expect(after.replace(dropped, "", 1), typed, f"the box after {what}, without the drop")
+            elif kind == "megabyte":
+                if not after.startswith(typed[:1]):
+                    raise Failure(f"{what} took away what was typed: {after[:40]!r}")
+            else:
+                expect(after, typed, f"the box after {what}")
+            if after != typed:
+                retype()
+
+        # Client messages and key events of every kind, sent to every window.
+        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
+            if title not in desktop.frames():
+                by_keys(desktop, title)
+                desktop.wait_for_frame(title)
+            sender = peer("events", desktop.x_window(title), "1")
+            said = sender.communicate(timeout=120)[0].strip()
+            if not said.startswith("sent"):
+                raise Failure(f"the events could not be sent to {title}")
+            took = answers_within(OWNER_WAIT_S, f"events sent to {title}")
+            print(f"events sent to {title} ({said}): the program answered again after {took:.1f} s")
+        held("the events")
+
+        # The program's connections to the session bus, called as the bus's fuzzer calls
+        # the accessibility bus.
+        session = busfuzz.Bus(session=True)
+        names = busfuzz.connections_of(session, desktop.app.pid)
+        findings = busfuzz.Findings(session, bus_name)
+        rng = random.Random(1)
+        for name in names:
+            for path in busfuzz.exported_objects(session, name):
+                try:
+                    busfuzz.fuzz_object(session, name, path, rng, findings)
+                except (GLib.Error, busfuzz.Unanswered) as error:
+                    findings.wrong_answer("session", f"{name} {path}: {error}")
+        print(f"the session bus: {session.calls} calls to {names}; " + findings.summary())
+        if findings.unanswered or findings.wrong:
+            raise Failure("the session bus's calls were not all answered:\n" + findings.summary())
+        answers_within(1, "the session bus's calls")
+
+        # Still doing its job: each window shows by its command's keys and closes by its
+        # push button.
+        for title, _, _ in COMMANDS:
+            if title in desktop.frames():
+                press(desktop, title)
+            by_keys(desktop, title)
+            desktop.wait_for_frame(title)
+            press(desktop, title)
+        by_keys(desktop, "Form2")
+        desktop.wait_for_frame("Form2")
+        held("the windows shown and hidden again")
+
+
 def cut_captions(title, colours, names=None):
     """The captions of a window (or those named) whose ink reaches the right or the
     bottom edge of the box that the description gives them, as a person sees them on
@@ -1217,6 +1365,7 @@ SCENARIOS = {
     "paste_megabyte": paste_megabyte,
     "text_in_characters": text_in_characters,
     "bus_fuzz": bus_fuzz,
+    "doors": doors,
     "screen_reader": screen_reader,
     "keys": keys,
     "layouts": layouts,

@@ -1,0 +1,93 @@
+#include "platform/DragMessageGuard.h"
+
+#include "platform/LoadedLibrary.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace controls {
+
+namespace {
+
+class DragMessageGuard final : public QAbstractNativeEventFilter {
+public:
+    explicit DragMessageGuard(xcb_connection_t* connection) : m_connection(connection) {
+        // The functions are found in the library that Qt's X11 platform has loaded,
+        // with the library's own declarations, so that the program does not need
+        // libxcb where it runs on Wayland.
+        if (void* xcb = loadedLibrary("libxcb.so.1")) {
+            findFunction(xcb, m_getSetup, "xcb_get_setup");
+            findFunction(xcb, m_internAtom, "xcb_intern_atom");
+            findFunction(xcb, m_internAtomReply, "xcb_intern_atom_reply");
+        }
+        // Every window that this connection creates has an id made of the connection's
+        // own base and a number within its mask.
+        if (const xcb_setup_t* setup = m_getSetup ? m_getSetup(connection) : nullptr) {
+            m_idBase = setup->resource_id_base;
+            m_idMask = setup->resource_id_mask;
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The highest bit marks an event that a client sent.
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        return client->format == 32 && isOwnWindow(client->data.data32[0]) &&
+               isDragMessage(client->type);
+    }
+
+private:
+    bool isOwnWindow(std::uint32_t window) const {
+        return m_idMask != 0 && window != XCB_NONE && (window & ~m_idMask) == m_idBase;
+    }
+
+    // The drag messages that a drop target receives. Their atoms are asked for only
+    // when a message names a window of this program, which a drag never does rightly.
+    bool isDragMessage(xcb_atom_t type) {
+        if (!m_dragAtomsKnown && m_internAtom && m_internAtomReply) {
+            static constexpr std::array names{"XdndEnter", "XdndPosition", "XdndLeave", "XdndDrop"};
+            for (std::size_t index = 0; index < names.size(); ++index) {
+                const auto length = std::uint16_t(std::char_traits<char>::length(names[index]));
+                xcb_intern_atom_reply_t* reply = m_internAtomReply(
+                    m_connection, m_internAtom(m_connection, 0, length, names[index]), nullptr);
+                m_dragAtoms[index] = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+                std::free(reply);
+            }
+            m_dragAtomsKnown = true;
+        }
+        return type != XCB_NONE &&
+               std::find(m_dragAtoms.begin(), m_dragAtoms.end(), type) != m_dragAtoms.end();
+    }
+
+    xcb_connection_t* m_connection;
+    decltype(&xcb_get_setup) m_getSetup = nullptr;
+    decltype(&xcb_intern_atom) m_internAtom = nullptr;
+    decltype(&xcb_intern_atom_reply) m_internAtomReply = nullptr;
+    std::uint32_t m_idBase = 0;
+    std::uint32_t m_idMask = 0;
+    bool m_dragAtomsKnown = false;
+    std::array<xcb_atom_t, 4> m_dragAtoms{};
+};
+
+} // namespace
+
+std::unique_ptr<QAbstractNativeEventFilter> dragMessageGuard() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return nullptr;
+    return std::make_unique<DragMessageGuard>(x11->connection());
+}
+
+} // namespace controls
