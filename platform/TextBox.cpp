@@ -49,6 +49,23 @@ QString withoutNul(QString text) {
     return text.remove(QChar::Null);
 }
 
+// A text without NULs and without halves of characters: a surrogate that is not one of
+// a pair, which an input method may send, is no character at all.
+QString wellFormed(const QString& text) {
+    QString whole;
+    whole.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text[at];
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            whole.append(unit);
+            whole.append(text[++at]);
+        } else if (!unit.isSurrogate() && unit != QChar::Null) {
+            whole.append(unit);
+        }
+    }
+    return whole;
+}
+
 // The room left in the box for text that replaces its selection.
 qsizetype roomIn(const QLineEdit* box) {
     return textBoxLimit - box->text().size() +
@@ -277,32 +294,77 @@ private:
         return true;
     }
 
+    // An input method's event goes in as the line edit takes it, but only once it is
+    // well formed: Qt's line edit adds its places and lengths without checking them
+    // (QWidgetLineControl::processInputMethodEvent), so that a stretch to replace far
+    // from the cursor wraps round and takes what was typed, a selection from far
+    // outside the text selects all of it, and a cursor far outside the text being
+    // composed crashes the drawing. So every stretch is taken as its part inside the
+    // text, the text is left whole characters without NULs, and the commit keeps the
+    // box's limit.
     bool inputMethod(const QInputMethodEvent* event) {
         const QString given = event->commitString();
-        const QString commit = withoutNul(given);
-        if (given.isEmpty())
-            return false;
+        const QString commit = wellFormed(given);
+        const QString preedit = wellFormed(event->preeditString());
         // The commit replaces the selection and then any stretch that the input method
         // names around the cursor, as the line edit does.
-        const QString text = m_box->text();
-        qsizetype remaining = text.size();
-        int cursor = m_box->cursorPosition();
-        if (m_box->hasSelectedText()) {
+        qsizetype remaining = m_box->text().size();
+        qsizetype cursor = m_box->cursorPosition();
+        if (m_box->hasSelectedText() && !given.isEmpty()) {
             remaining -= m_box->selectionLength();
             cursor = m_box->selectionStart();
         }
-        const qsizetype start = std::max(0, cursor + event->replacementStart());
-        if (event->replacementLength() > 0 && start + event->replacementLength() <= remaining)
-            remaining -= event->replacementLength();
-        const qsizetype room = textBoxLimit - remaining;
-        if (commit.size() <= room && commit.size() == given.size())
-            return false;
-        const QString kept = wholeCharactersOf(commit, room);
-        if (kept.isEmpty() && event->preeditString().isEmpty() && event->replacementLength() == 0)
+        const qint64 from =
+            std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0, remaining);
+        const qint64 to = std::clamp<qint64>(qint64(cursor) + event->replacementStart() +
+                                                 std::max(event->replacementLength(), 0),
+                                             from, remaining);
+        const int replacementStart = int(from - cursor);
+        const int replacementLength = int(to - from);
+        const QString kept = wholeCharactersOf(commit, textBoxLimit - (remaining - (to - from)));
+        if (!given.isEmpty() && kept.isEmpty() && preedit.isEmpty() && replacementLength == 0)
             return true; // Refused whole: nothing changes.
-        QInputMethodEvent cut(event->preeditString(), event->attributes());
-        cut.setCommitString(kept, event->replacementStart(), event->replacementLength());
-        QApplication::sendEvent(m_box, &cut);
+
+        // The selection's places are in the text after the commit; the cursor's and the
+        // formats' in the text being composed.
+        const qsizetype textSize = remaining - (to - from) + kept.size();
+        QList<QInputMethodEvent::Attribute> attributes;
+        for (QInputMethodEvent::Attribute attribute : event->attributes()) {
+            const qsizetype size =
+                attribute.type == QInputMethodEvent::Selection ? textSize : preedit.size();
+            const qint64 start = std::clamp<qint64>(attribute.start, 0, size);
+            const qint64 end =
+                std::clamp<qint64>(qint64(attribute.start) + attribute.length, 0, size);
+            switch (attribute.type) {
+            case QInputMethodEvent::Selection:
+                attribute.start = int(start);
+                attribute.length = int(end - start);
+                break;
+            case QInputMethodEvent::Cursor:
+                attribute.start = int(start);
+                break;
+            case QInputMethodEvent::TextFormat:
+                attribute.start = int(start);
+                attribute.length = int(std::max(end, start) - start);
+                break;
+            default:
+                break;
+            }
+            attributes.append(attribute);
+        }
+        const auto same = [](const QInputMethodEvent::Attribute& one,
+                             const QInputMethodEvent::Attribute& other) {
+            return one.start == other.start && one.length == other.length;
+        };
+        if (kept == given && preedit == event->preeditString() &&
+            replacementStart == event->replacementStart() &&
+            replacementLength == event->replacementLength() &&
+            std::equal(attributes.begin(), attributes.end(), event->attributes().begin(),
+                       event->attributes().end(), same))
+            return false;
+        QInputMethodEvent wellMade(preedit, attributes);
+        wellMade.setCommitString(kept, replacementStart, replacementLength);
+        QApplication::sendEvent(m_box, &wellMade);
         return true;
     }
 

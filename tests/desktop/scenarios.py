@@ -797,6 +797,17 @@ def doors(program, output_dir):
             print(f"events sent to {title} ({said}): the program answered again after {took:.1f} s")
         held("the events")
 
+        # A drag message that names a window of the program itself as the drag's source
+        # (Qt alone would make that window deaf to keys and focus for good).
+        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
+            if title not in desktop.frames():
+                by_keys(desktop, title)
+                desktop.wait_for_frame(title)
+            window = desktop.x_window(title)
+            expect(peer("enter", window, window).communicate(timeout=30)[0].strip(), "entered",
+                   f"the drag message sent to {title}")
+        answers_within(1, "the drag messages")
+
         # The program's connections to the session bus, called as the bus's fuzzer calls
         # the accessibility bus.
         session = busfuzz.Bus(session=True)
@@ -825,6 +836,33 @@ def doors(program, output_dir):
         by_keys(desktop, "Form2")
         desktop.wait_for_frame("Form2")
         held("the windows shown and hidden again")
+
+
+def qt_deafened_by_a_drag_message(program, output_dir):
+    """Whether Qt still makes a window deaf when another program sends it a drag message
+    that names the window as the drag's source (see platform/DragMessageGuard.h): the
+    same windows written in Qt alone are sent one, and Form1's menus no longer open by
+    its access keys. Passes while Qt has the fault; fails, naming the repair that may
+    go, once it does not."""
+    baseline = os.path.join(os.path.dirname(program), "bench", "controls-baseline")
+    with Desktop(baseline).start() as desktop:
+        menu_by_keys(desktop, ["alt+c"], ["Choices"])
+        wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices" before the message')
+        desktop.press("Escape")
+        wait_until(lambda: not open_popups(desktop), "the menu to close")
+        window = desktop.x_window("Form1")
+        sender = desktop._spawn([sys.executable, XPEER, "enter", window, window], stdout=subprocess.PIPE,
+                                text=True)
+        expect(sender.communicate(timeout=30)[0].strip(), "entered", "the drag message")
+        desktop.run(["xdotool", "windowactivate", window], check=False)
+        desktop.press("alt+c")
+        try:
+            wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices"', timeout=5)
+        except Failure:
+            print("Qt still makes a window deaf by a drag message that names it as the source")
+            return
+        raise Failure("Qt no longer makes a window deaf by a drag message that names it as the drag's "
+                      "source: the repair in platform/DragMessageGuard can go")
 
 
 def cut_captions(title, colours, names=None):
@@ -1366,6 +1404,7 @@ SCENARIOS = {
     "text_in_characters": text_in_characters,
     "bus_fuzz": bus_fuzz,
     "doors": doors,
+    "qt_deafened_by_a_drag_message": qt_deafened_by_a_drag_message,
     "screen_reader": screen_reader,
     "keys": keys,
     "layouts": layouts,

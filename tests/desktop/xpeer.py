@@ -10,6 +10,8 @@ no keyboard made. Each way is a mode:
                                     window, at (X, Y) on the screen, and drops it
     xpeer.py events WINDOW SEED     sends the window client messages and key events
                                     of every kind, with the seed's random data
+    xpeer.py enter WINDOW SOURCE    tells the window that a drag from the window SOURCE
+                                    has entered it, and nothing more
 
 A mode that dies does so in the middle of its work, as a crashed program does."""
 
@@ -246,12 +248,24 @@ def send_events(target, seed):
     print(f"sent {sent} events", flush=True)
 
 
+def enter(target, source):
+    """An XdndEnter message alone, naming any window as the drag's source."""
+    connection = display.Display()
+    window = connection.create_resource_object("window", target)
+    window.send_event(event.ClientMessage(window=window, client_type=atom(connection, "XdndEnter"),
+                                          data=(32, [source, 5 << 24, atom(connection, "text/plain"), 0, 0])))
+    connection.sync()
+    print("entered", flush=True)
+
+
 def main():
     mode = sys.argv[1]
     if mode == "own":
         Owner(sys.argv[2], sys.argv[3]).run()
     elif mode == "drop":
         Dragger(int(sys.argv[2], 0), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]).run()
+    elif mode == "enter":
+        enter(int(sys.argv[2], 0), int(sys.argv[3], 0))
     elif mode == "events":
         send_events(int(sys.argv[2], 0), int(sys.argv[3]))
     else:

@@ -18,7 +18,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <QTextCharFormat>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <tuple>
@@ -368,6 +370,67 @@ private slots:
         m_platform->registry().show(FormId::quest);
         QCOMPARE(box->text(), text);
         QCOMPARE(other->text(), text);
+    }
+
+    // What an input method sends may be malformed: a commit that replaces a stretch far
+    // outside the text, attributes with places and lengths outside it, half an emoji
+    // in the text being composed or committed. The box takes what it can of it, keeps
+    // its limit and whole characters, and what was typed before stays.
+    void malformedInputMethodEventsKeepTheText_data() {
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("replaceFrom");
+        QTest::addColumn<int>("replaceLength");
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<int>("attributeStart");
+        QTest::addColumn<int>("attributeLength");
+        const int most = std::numeric_limits<int>::max();
+        const int least = std::numeric_limits<int>::min();
+        const QString emoji = QString::fromUtf8("😀");
+        const QString half = emoji.left(1);
+        QTest::newRow("replacing far after the cursor") << "x" << most << 5 << "" << 0 << 0;
+        QTest::newRow("replacing far before the cursor") << "x" << least << most << "" << 0 << 0;
+        QTest::newRow("replacing a negative length") << "x" << -2 << -7 << "" << 0 << 0;
+        QTest::newRow("attributes outside the text") << "" << 0 << 0 << "ab" << most << most;
+        QTest::newRow("attributes before the text") << "" << 0 << 0 << "ab" << least << -3;
+        QTest::newRow("half an emoji composed") << "" << 0 << 0 << half << 0 << 0;
+        QTest::newRow("half an emoji committed") << half << 0 << 0 << "" << 0 << 0;
+        QTest::newRow("a long commit") << QString(100000, 'y') + emoji << 0 << 0 << "" << 0 << 0;
+    }
+    void malformedInputMethodEventsKeepTheText() {
+        QFETCH(QString, commit);
+        QFETCH(int, replaceFrom);
+        QFETCH(int, replaceLength);
+        QFETCH(QString, preedit);
+        QFETCH(int, attributeStart);
+        QFETCH(int, attributeLength);
+        QLineEdit* box = showTextBox("Text1");
+        const QString typed("Arthur");
+        commitText(box, typed);
+        box->setCursorPosition(3);
+        using Attribute = QInputMethodEvent::Attribute;
+        const QList<Attribute> attributes{
+            Attribute(QInputMethodEvent::Cursor, attributeStart, attributeLength),
+            Attribute(QInputMethodEvent::Selection, attributeStart, attributeLength),
+            Attribute(QInputMethodEvent::TextFormat, attributeStart, attributeLength,
+                      QTextCharFormat()),
+        };
+        QInputMethodEvent composing(preedit, attributes);
+        composing.setCommitString(commit, replaceFrom, replaceLength);
+        QApplication::sendEvent(box, &composing);
+        QInputMethodEvent done;
+        QApplication::sendEvent(box, &done);
+        const QString text = box->text();
+        QVERIFY2(text.size() <= textBoxLimit, qPrintable(QString::number(text.size())));
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (text[at].isHighSurrogate())
+                QVERIFY2(at + 1 < text.size() && text[++at].isLowSurrogate(), "half an emoji");
+            else
+                QVERIFY2(!text[at].isLowSurrogate(), "half an emoji");
+        }
+        // The typed text stays, unless the commit was to replace part of it.
+        if (replaceLength <= 0 || replaceFrom > 0)
+            QVERIFY2(QString(text).remove(commit).contains(typed) || commit.size() > textBoxLimit,
+                     qPrintable(text.left(40)));
     }
 
     // NUL characters, which a clipboard, a drop or an input method may carry but no
