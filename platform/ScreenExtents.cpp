@@ -103,7 +103,9 @@ const XServer& xServer() {
     return server;
 }
 
-bool onX11() { return QGuiApplication::platformName() == u"xcb"; }
+bool onX11() {
+    return QGuiApplication::platformName() == u"xcb";
+}
 
 // How a window's logical pixels lie on the screen: its client area's top left corner
 // in both, and how many screen pixels a logical pixel is.

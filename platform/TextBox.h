@@ -9,10 +9,10 @@ namespace controls {
 // The longest text that a text box holds, in UTF-16 units.
 inline constexpr int textBoxLimit = 32767;
 
-// A single-line text box that holds whole characters only, and no NUL character. Text that arrives by
-// any way (typing, an input method, a paste, a drop, the accessibility bus) and
-// does not fit is cut before the first character that would not fit, and the box's
-// undo history goes on through every cut.
+// A single-line text box that holds whole characters only, and no NUL character.
+// Text that arrives by any way (typing, an input method, a paste, a drop, the
+// accessibility bus) and does not fit is cut before the first character that would
+// not fit, and the box's undo history goes on through every cut.
 QLineEdit* createTextBox(QWidget* parent);
 
 // What of a text fits in place of a box's selection (or at its cursor): its whole
