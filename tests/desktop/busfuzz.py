@@ -352,7 +352,7 @@ def check_text(bus, bus_name, path, findings, where):
     def characters():
         for offset in offsets:
             character = call("GetCharacterAtOffset", "i", (offset,))[0]
-            expected = ord(text[offset]) if 0 <= offset < count else 0
+            expected = ord(text[offset]) if 0 <= offset < min(count, len(text)) else 0
             if character != expected:
                 findings.wrong_answer("GetCharacterAtOffset",
                                       f"{where}: GetCharacterAtOffset({offset}) = {character}, not {expected}")
