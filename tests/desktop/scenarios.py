@@ -1335,6 +1335,21 @@ def walk_with_a_screen_reader(desktop, orca):
     # Backspace after the emoji: what it took away is said, whole.
     step("Right", "\U00020BB7", what="Right past \U0001F600")
     step("BackSpace", "\U0001F600", what="Backspace on \U0001F600")
+    # Words, by Ctrl+Left and Ctrl+Right through a name: going back, each word that the
+    # caret reaches is said, the last one from the text's end too; going on, each word
+    # that the caret passes, up to the text's end.
+    name = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
+    desktop.press("ctrl+a", "BackSpace")
+    wait_until(lambda: text_of(name) == "", "the name box to be emptied")
+    type_each(desktop, name, "Arthur Pendragon")
+    orca.wait_until_quiet()
+    step("ctrl+Left", "Pendragon")
+    step("ctrl+Left", "Arthur")
+    step("ctrl+Right", "Arthur")
+    step("ctrl+Right", "Pendragon")
+    step("Tab", "What is your quest?", "text")
+    # Shift+Tab back into the filled box selects its text, and all of it is said.
+    step("shift+Tab", "What is your name?", "Arthur Pendragon", "selected")
     step("Tab", "What is your quest?", "text")
     step("Tab", "Onward!", PUSH_BUTTON_ROLE)
     step("shift+Tab", "What is your quest?", "text")
