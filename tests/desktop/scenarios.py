@@ -944,7 +944,7 @@ def colours_on_screen(desktop, title, scale=1):
 
 def desktop_on_x11(program, output_dir, kind, display, environment=None, text_scale=1):
     """GNOME or KDE Plasma on X11, with the desktop's platform theme and fonts (or,
-    with display "x11", openbox told that the desktop is GNOME): every caption shows
+    with display "x11", openbox told that the desktop is GNOME, Xfce or MATE): every caption shows
     whole and every client area is 312 x 216 pixels, or with GNOME's text scaling
     factor text_scale, that many times as large on the screen; the program is one application
     on the accessibility bus and makes no file; the desktop's key selects an option
@@ -955,7 +955,7 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
     expect_installed(needed)
     size = (round(312 * text_scale), round(216 * text_scale))
     with Desktop(program, display=display, environment=environment, text_scale=text_scale).start() as desktop:
-        if kind == "gnome":
+        if GTK_THEME in needed:
             with open(f"/proc/{desktop.app.pid}/maps") as maps:
                 expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
         expect_one_application(desktop)
@@ -1118,10 +1118,14 @@ def change_by_keys(desktop, title, select):
 
 # What each desktop needs installed besides the program, and the key that selects an
 # option button or toggles a check box there besides Space.
+GTK_THEME = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"
 DESKTOPS = {
-    "gnome": (["/usr/bin/gnome-shell", "/usr/bin/mutter",
-               "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"], "Return"),
+    "gnome": (["/usr/bin/gnome-shell", "/usr/bin/mutter", GTK_THEME], "Return"),
     "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
+    # Qt takes its GTK theme on Xfce and MATE too, from the desktop's name, and Enter
+    # selects and toggles there as on GNOME.
+    "xfce": ([GTK_THEME], "Return"),
+    "mate": ([GTK_THEME], "Return"),
 }
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
@@ -1427,6 +1431,10 @@ SCENARIOS = {
     "kde_wayland_layouts": lambda program, output: layouts(program, output, "kde"),
     "global_menu": global_menu,
     "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
+    "xfce_theme": lambda program, output: desktop_on_x11(program, output, "xfce", "x11",
+                                                         dict(XDG_CURRENT_DESKTOP="XFCE")),
+    "mate_theme": lambda program, output: desktop_on_x11(program, output, "mate", "x11",
+                                                         dict(XDG_CURRENT_DESKTOP="MATE")),
     "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
     "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
                                                                    text_scale=1.25),
