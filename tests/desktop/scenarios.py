@@ -7,6 +7,7 @@ import os
 import random
 import shutil
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -744,6 +745,10 @@ def doors(program, output_dir):
                     x, y, width, height = extents(box)
                     desktop.run(["xdotool", "mousemove", "--sync", "0", "0", "mousemove",
                                  str(x + width // 2), str(y + height // 2), "click", "2"])
+                # Once the owner is asked, the program waits for it, if it waits at all.
+                ready, _, _ = select.select([owner.stdout], [], [], 10)
+                if not ready or owner.stdout.readline().strip() != "asked":
+                    raise Failure(f"the program did not ask the {kind} owner of {selection} for its text")
                 took = answers_within(OWNER_WAIT_S, what)
                 after = held(what)
                 print(f"{what}: the program answered again after {took:.1f} s; the box holds "

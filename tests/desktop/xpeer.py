@@ -4,9 +4,10 @@ it badly, drags odd data over a window and drops it, or sends a window events th
 no keyboard made. Each way is a mode:
 
     xpeer.py own SELECTION KIND     owns the selection (CLIPBOARD or PRIMARY) and
-                                    serves it as KIND says (see SERVING); prints
-                                    "owned" once it owns it
-    xpeer.py drop WINDOW X Y KIND   drags data of the kind (see DRAGGING) over the
+                                    serves it as KIND says (see Owner); prints
+                                    "owned" once it owns it and "asked" for each
+                                    request
+    xpeer.py drop WINDOW X Y KIND   drags data of the kind (see Dragger) over the
                                     window, at (X, Y) on the screen, and drops it
     xpeer.py events WINDOW SEED     sends the window client messages and key events
                                     of every kind, with the seed's random data
@@ -88,6 +89,8 @@ class Owner:
         self.connection.flush()
 
     def answer(self, request):
+        # Told at once, so that the test knows that the paste has begun.
+        print("asked", flush=True)
         property = request.property or request.target
         if request.target == self.targets:
             request.requestor.change_property(property, Xatom.ATOM, 32, self.offered())
