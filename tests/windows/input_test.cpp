@@ -433,6 +433,25 @@ private slots:
                      qPrintable(text.left(40)));
     }
 
+    // Whether Qt's line edit still adds an input method's places unchecked (see
+    // TextBox.cpp, inputMethod): a bare line edit loses what was typed to a stretch to
+    // replace far after the cursor. Passes while it does; fails, naming the repair
+    // that may go, once Qt checks the places itself.
+    void qtLineEditStillTakesInputMethodPlacesOnTrust() {
+        QLineEdit bare;
+        bare.setText("Arthur");
+        bare.setCursorPosition(3);
+        QInputMethodEvent far;
+        far.setCommitString("x", std::numeric_limits<int>::max(), 5);
+        QApplication::sendEvent(&bare, &far);
+        if (bare.text().contains("Arthur"))
+            QFAIL("Qt's line edit no longer loses text to an input method's stretch far from the "
+                  "cursor: the well-forming of input-method events in platform/TextBox.cpp can go");
+        qInfo("Qt's line edit still takes an input method's places on trust: \"Arthur\" became "
+              "\"%s\"",
+              qPrintable(bare.text()));
+    }
+
     // NUL characters, which a clipboard, a drop or an input method may carry but no
     // one types, stay out of the box by every way in; the rest goes in. The bus would
     // count them and read the text only up to the first.
