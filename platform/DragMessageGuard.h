@@ -10,7 +10,7 @@
 // (startListeningForActionListChanges). Named as the source, a window of the program
 // itself then gets no keys, no focus and no activation any more: its menus no longer
 // open, by keys or by mouse, for the rest of the run. Any program of the session can
-// send the message. Seen on Qt 6.4 (Debian 12).
+// send the message. Seen on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13).
 //
 // The guard drops, before Qt sees them, the drag messages that name a window of this
 // program as the drag's source. None comes over the display's connection rightly: a
