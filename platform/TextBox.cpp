@@ -299,10 +299,10 @@ private:
     // (QWidgetLineControl::processInputMethodEvent), so that a stretch to replace far
     // from the cursor wraps round and takes what was typed, a selection from far
     // outside the text selects all of it, and a cursor far outside the text being
-    // composed crashes the drawing (seen on Qt 6.4, Debian 12; input_test's
-    // qtLineEditStillTakesInputMethodPlacesOnTrust tells when Qt mends it). So every
-    // stretch is taken as its part inside the text, the text is left whole characters
-    // without NULs, and the commit keeps the box's limit.
+    // composed crashes the drawing. Seen on Qt 6.4 (Debian 12) and 6.8 (Debian 13);
+    // input_test's qtLineEditStillTakesInputMethodPlacesOnTrust tells when Qt mends
+    // it. So every stretch is taken as its part inside the text, the text is left
+    // whole characters without NULs, and the commit keeps the box's limit.
     bool inputMethod(const QInputMethodEvent* event) {
         const QString given = event->commitString();
         const QString commit = wellFormed(given);
