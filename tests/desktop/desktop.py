@@ -6,6 +6,7 @@ through the shell's remote desktop), reads the program through the accessibility
 it started, by its own id."""
 
 import ctypes
+import glob
 import os
 import re
 import shutil
@@ -68,6 +69,7 @@ class Desktop:
         self.app = None
         self.shell = None  # GNOME Shell or KWin, as the test drives it.
         self.mapped = set()  # Characters put onto spare keys of the X keymap.
+        self.xwayland_display = None  # The X display that GNOME Shell gives the screen reader.
 
     # Starting and stopping the desktop and the program.
 
@@ -173,8 +175,10 @@ class Desktop:
         # it is the test's desktop that failed, before the program has started.
         for attempt in (1, 2):
             log_path = os.path.join(self.dir, f"gnome-shell-{attempt}.log")
-            shell = self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland", "--no-x11",
-                                 "--virtual-monitor", size, "--wayland-display", socket],
+            # Orca 43 needs an X display of its own: for it the shell starts Xwayland.
+            x11 = [] if self.screen_reader else ["--no-x11"]
+            shell = self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland"] + x11 +
+                                ["--virtual-monitor", size, "--wayland-display", socket],
                                 stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
             self.shell = gnome.Shell(shell.pid)
             wait_until(self.shell.ready, "GNOME Shell", timeout=60)
@@ -191,6 +195,12 @@ class Desktop:
                 os.killpg(shell.pid, signal.SIGKILL)
                 shell.wait()
                 self.processes.remove(shell)
+        if self.screen_reader:
+            def x_display():
+                with open(log_path, errors="replace") as log:
+                    found = re.search(r"Using public X11 display (:\d+)", log.read())
+                return found and found.group(1)
+            self.xwayland_display = wait_until(x_display, "GNOME Shell's Xwayland")
         if self.scale != 1 and not self.shell.set_scale(self.scale):
             raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
         if not self.shell.leave_overview():
@@ -611,8 +621,22 @@ class ScreenReader:
                              "/usr/bin/python3", "-c", ORCA_LAUNCHER, self.log,
                              "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
                              "--debug-file", self.log],
-                            stdout=output, stderr=subprocess.STDOUT)
-        wait_until(lambda: "EVENT MANAGER: Activated" in self._read(), "Orca to start", timeout=60)
+                            stdout=output, stderr=subprocess.STDOUT, env=self.environment())
+        try:
+            wait_until(lambda: "EVENT MANAGER: Activated" in self._read(), "Orca to start", timeout=60)
+        except Failure:
+            with open(os.path.join(prefs, "output"), errors="replace") as said:
+                raise Failure(f"Orca did not start; it wrote: {said.read()[-2000:]}") from None
+
+    def environment(self):
+        """The desktop's, with the X display that Orca needs on Wayland: only Orca is
+        given it, so that the program still runs natively on Wayland."""
+        if not self.desktop.xwayland_display:
+            return self.desktop.env
+        # Xwayland lets in the clients that know the key that the shell wrote for it.
+        keys = glob.glob(os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], ".mutter-Xwaylandauth.*"))
+        return dict(self.desktop.env, DISPLAY=self.desktop.xwayland_display,
+                    **({"XAUTHORITY": keys[0]} if keys else {}))
 
     def _read(self):
         try:

@@ -38,7 +38,8 @@ SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus
 KEY_CODES = {
     "Escape": 1, "minus": 12, "equal": 13, "BackSpace": 14, "Tab": 15, "Return": 28,
     "ctrl": 29, "semicolon": 39, "apostrophe": 40, "shift": 42, "comma": 51, "period": 52,
-    "slash": 53, "alt": 56, "space": 57, "F4": 62, "KP_Enter": 96, "super": 125,
+    "slash": 53, "alt": 56, "space": 57, "F4": 62, "KP_Enter": 96, "Home": 102, "Up": 103,
+    "Left": 105, "Right": 106, "End": 107, "Down": 108, "super": 125,
 }
 KEY_CODES.update({letter: code for code, letter in enumerate("1234567890", start=2)})
 for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):

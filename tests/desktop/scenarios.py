@@ -1263,15 +1263,21 @@ UNAVAILABLE = ("grayed", "dimmed", "unavailable")
 PUSH_BUTTON_ROLE = ("push button", " button")
 
 
-def screen_reader(program, output_dir):
+def screen_reader(program, output_dir, display="x11"):
     """Walks all four windows with the keyboard, as a person who cannot see the screen
     does, and checks what Orca says at each step: each window's title as it becomes
-    active, each menu item as the keys reach it, and each control's name, role and
-    state as it takes the focus."""
+    active, each menu item as the keys reach it, each control's name, role and state as
+    it takes the focus, and the words of a name. On X11, or on GNOME Shell on Wayland
+    (display "gnome"), where the program runs natively and Orca has the shell's
+    Xwayland. The walk on GNOME Shell is not among the scenarios yet: there Orca 43
+    hears Form1's activation after a push button hides a window, but takes Form1 for
+    active already and says nothing."""
     if not os.path.exists("/usr/bin/orca"):
         print("skipped: orca is not installed")
         return "skipped"
-    with Desktop(program, screen_reader=True).start() as desktop:
+    if display != "x11":
+        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
+    with Desktop(program, display=display, screen_reader=True).start() as desktop:
         orca = desktop.screen_reader
         try:
             walk_with_a_screen_reader(desktop, orca)
@@ -1283,7 +1289,9 @@ def screen_reader(program, output_dir):
 def walk_with_a_screen_reader(desktop, orca):
     def step(keys, *parts, absent=(), what=None):
         orca.wait_until_quiet()
-        if keys:
+        if keys and desktop.shell:
+            desktop.press(*keys.split())
+        elif keys:
             # An Alt chord as a person makes it: Alt held down, the letter, then Alt up.
             if keys.startswith("alt+"):
                 command = ["keydown", "alt", "sleep", "0.1", "key", keys[4:], "sleep", "0.1", "keyup", "alt"]
@@ -1336,8 +1344,15 @@ def walk_with_a_screen_reader(desktop, orca):
     orca.wait_until_quiet()
     # A text with an emoji and an ideograph beyond the first 65536 code points, read
     # character by character backwards from its end: each is said whole.
-    type_each(desktop, desktop.find(desktop.frame("Form2"), "text", "What is your name?"),
-              "Arthur \U0001F600\U00020BB7")
+    name = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
+    if desktop.shell:
+        # GNOME Shell's keyboard types no emoji: the text goes in through the bus, as
+        # an input method's would, and the caret to its end.
+        name.queryEditableText().setTextContents("Arthur \U0001F600\U00020BB7")
+        wait_until(lambda: text_of(name) == "Arthur \U0001F600\U00020BB7", "the name through the bus")
+        desktop.press("End")
+    else:
+        type_each(desktop, name, "Arthur \U0001F600\U00020BB7")
     orca.wait_until_quiet()
     for character in ["\U00020BB7", "\U0001F600"]:
         step("Left", character, what=f"Left onto {character}")
@@ -1347,7 +1362,6 @@ def walk_with_a_screen_reader(desktop, orca):
     # Words, by Ctrl+Left and Ctrl+Right through a name: going back, each word that the
     # caret reaches is said, the last one from the text's end too; going on, each word
     # that the caret passes, up to the text's end.
-    name = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
     desktop.press("ctrl+a", "BackSpace")
     wait_until(lambda: text_of(name) == "", "the name box to be emptied")
     type_each(desktop, name, "Arthur Pendragon")
