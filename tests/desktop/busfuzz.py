@@ -284,16 +284,10 @@ def fuzz_object(bus, bus_name, path, rng, findings, edits=False):
             wrong = [] if "wrong-arguments" in bus.skip else [("", ())]
             if signature and wrong:
                 wrong += [(signature + "i", sets[0] + (0,)), ("s" * len(types), ("x",) * len(types))]
-            for wrong_signature, arguments in wrong:
+            calls = wrong + [(signature, arguments) for arguments in sets]
+            for call_signature, arguments in calls:
                 try:
-                    bus.call(bus_name, path, interface, member, wrong_signature, arguments)
-                except (GLib.Error, Skipped):
-                    pass
-                except Unanswered as missing:
-                    findings.no_answer(missing)
-            for arguments in sets:
-                try:
-                    bus.call(bus_name, path, interface, member, signature, arguments)
+                    bus.call(bus_name, path, interface, member, call_signature, arguments)
                 except (GLib.Error, Skipped):
                     pass
                 except Unanswered as missing:
