@@ -452,6 +452,22 @@ private slots:
               qPrintable(bare.text()));
     }
 
+    // A box that takes no typing takes no paste either, by any of its keys.
+    void aReadOnlyBoxTakesNoPaste() {
+        QLineEdit* box = showTextBox("Text1");
+        box->setText("Arthur");
+        box->setReadOnly(true);
+        QApplication::clipboard()->setText("Grail");
+        QWindow* window = box->window()->windowHandle();
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Insert, Qt::ShiftModifier);
+        box->setReadOnly(false);
+        QCOMPARE(box->text(), QString("Arthur"));
+        // And once it takes typing again, it takes the paste.
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), QString("ArthurGrail"));
+    }
+
     // NUL characters, which a clipboard, a drop or an input method may carry but no
     // one types, stay out of the box by every way in; the rest goes in. The bus would
     // count them and read the text only up to the first.
