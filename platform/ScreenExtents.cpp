@@ -169,19 +169,8 @@ QAccessibleInterface* windowOf(QAccessibleInterface* face) {
 }
 
 // A place on the screen in screen pixels, in the coordinates that the bus asks for.
-// How an object's places in logical pixels are given on the bus, in the coordinates
-// that it asks for: found once, for all the places of an object's text.
-BusPlacement placementOf(QAccessibleInterface* face, uint coordinates) {
-    QAccessibleInterface* from = coordinates == WindowCoordinates   ? windowOf(face)
-                                 : coordinates == ParentCoordinates ? face->parent()
-                                                                    : nullptr;
-    const Mapping mapping = mappingOf(face->window());
-    const QPoint shift = from ? inScreenPixels(from, from->rect()).topLeft() : QPoint();
-    return {mapping.logical, mapping.onScreen - shift, mapping.ratio};
-}
-
 QRect inCoordinates(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
-    return placementOf(face, coordinates).place(logical);
+    return placementOnBus(face, coordinates).place(logical);
 }
 
 QVariantList asList(const QRect& place) {
@@ -211,8 +200,14 @@ QRect BusPlacement::place(const QRect& logical) const {
             (logical.size().toSizeF() * ratio).toSize()};
 }
 
+// Found once for an object, for all the places of its text.
 BusPlacement placementOnBus(QAccessibleInterface* face, uint coordinates) {
-    return placementOf(face, coordinates);
+    QAccessibleInterface* from = coordinates == WindowCoordinates   ? windowOf(face)
+                                 : coordinates == ParentCoordinates ? face->parent()
+                                                                    : nullptr;
+    const Mapping mapping = mappingOf(face->window());
+    const QPoint shift = from ? inScreenPixels(from, from->rect()).topLeft() : QPoint();
+    return {mapping.logical, mapping.onScreen - shift, mapping.ratio};
 }
 
 bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,

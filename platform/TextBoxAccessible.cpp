@@ -223,8 +223,9 @@ public:
         const LineOrigin origin = lineOrigin(laid);
         const int from = int(at.unitOf(start));
         const int to = int(at.unitOf(end));
-        qreal left = std::min(laid.cursorToX(from), laid.cursorToX(to));
-        qreal right = std::max(laid.cursorToX(from), laid.cursorToX(to));
+        const auto [first, last] = std::minmax({laid.cursorToX(from), laid.cursorToX(to)});
+        qreal left = first;
+        qreal right = last;
         for (const QGlyphRun& run : laid.glyphRuns(from, to - from)) {
             left = std::min(left, run.boundingRect().left());
             right = std::max(right, run.boundingRect().right());
