@@ -1292,9 +1292,12 @@ def walk_with_a_screen_reader(desktop, orca):
         if keys and desktop.shell:
             desktop.press(*keys.split())
         elif keys:
-            # An Alt chord as a person makes it: Alt held down, the letter, then Alt up.
-            if keys.startswith("alt+"):
-                command = ["keydown", "alt", "sleep", "0.1", "key", keys[4:], "sleep", "0.1", "keyup", "alt"]
+            # An Alt or Ctrl chord as a person makes it: the modifier held down, the key,
+            # then the modifier up. Orca, on a loaded machine, takes a Ctrl+Right whose
+            # keys come at once for a Right, and reads a character, not a word.
+            modifier, _, key = keys.partition("+")
+            if modifier in ("alt", "ctrl") and key and " " not in keys:
+                command = ["keydown", modifier, "sleep", "0.1", "key", key, "sleep", "0.1", "keyup", modifier]
             else:
                 command = ["key", "--delay", "80"] + keys.split()
             desktop.run(["xdotool"] + command)
