@@ -361,15 +361,28 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         if (auto* extension = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child()))
             extension->installEventFilter(this);
     }
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Enter presses the push button that has the focus, as Space does and as on
-        // every desktop.
+        // every desktop: the button is down while the key is held and is pressed once,
+        // when the key is let go. So the key's release, too, reaches the window that had
+        // its press, before a pressed button hides it; a screen reader that hears the
+        // release from the window that becomes active next takes that window for one it
+        // has announced already, and says nothing of it.
         if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnter(key)) {
-            if (!key->isAutoRepeat())
+            if (key->isAutoRepeat())
+                return true;
+            if (event->type() == QEvent::KeyPress) {
+                button->setDown(true);
+            } else if (button->isDown()) {
+                button->setDown(false);
                 button->click();
+            }
             return true;
         }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
         if (watched == menuWidget())
             return moveThroughMenuBar(key);
         if (auto* menu = qobject_cast<QMenu*>(watched))

@@ -27,10 +27,10 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 //   which nothing fits changes nothing, and a drop of which nothing fits is refused (one
 //   that fits in part is taken as a copy). A cut paste is undone and redone as one step,
 //   as a paste that fits is.
-// - Enter and Space press the push button that has the focus, once; Escape presses
-//   nothing. Enter on an option button or a check box follows the desktop: where Qt's
-//   theme for it says so (GNOME), it presses the control, as Space does; elsewhere it
-//   does nothing.
+// - Enter and Space press the push button that has the focus, once, when the key is
+//   let go (the button is down while it is held); Escape presses nothing. Enter on an
+//   option button or a check box follows the desktop: where Qt's theme for it says so
+//   (GNOME), it presses the control, as Space does; elsewhere it does nothing.
 // - The controls of a window show the desktop's font, or the largest smaller size of it
 //   at which every caption and a typed line show whole in their described boxes, one
 //   size for the whole window; the menu bar keeps the desktop's font.

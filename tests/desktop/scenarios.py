@@ -1269,9 +1269,7 @@ def screen_reader(program, output_dir, display="x11"):
     active, each menu item as the keys reach it, each control's name, role and state as
     it takes the focus, and the words of a name. On X11, or on GNOME Shell on Wayland
     (display "gnome"), where the program runs natively and Orca has the shell's
-    Xwayland. The walk on GNOME Shell is not among the scenarios yet: there Orca 43
-    hears Form1's activation after a push button hides a window, but takes Form1 for
-    active already and says nothing."""
+    Xwayland."""
     if not os.path.exists("/usr/bin/orca"):
         print("skipped: orca is not installed")
         return "skipped"
@@ -1447,6 +1445,7 @@ SCENARIOS = {
     "doors": doors,
     "qt_deafened_by_a_drag_message": qt_deafened_by_a_drag_message,
     "screen_reader": screen_reader,
+    "gnome_wayland_screen_reader": lambda program, output: screen_reader(program, output, "gnome"),
     "keys": keys,
     "layouts": layouts,
     "gnome_wayland_layouts": lambda program, output: layouts(program, output, "gnome"),

@@ -572,6 +572,37 @@ private slots:
         QCOMPARE(stateOf(shown), before);
     }
 
+    // Enter held on a push button, as a key repeats while it is held: the button is down
+    // and its window stays until the key is let go, and then it is pressed once. A
+    // release of Enter whose press the button never had presses nothing.
+    void enterPressesAPushButtonOnceWhenLetGo() {
+        m_platform->registry().show(FormId::foo);
+        QWidget* shown = window(FormId::foo);
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        auto* button = static_cast<QPushButton*>(control(shown, "Command1"));
+        button->setFocus();
+        QSignalSpy presses(button, &QPushButton::clicked);
+        const auto key = [button](QEvent::Type type, bool repeated) {
+            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, "\r", repeated);
+            QApplication::sendEvent(button, &event);
+        };
+
+        key(QEvent::KeyRelease, false);
+        QCOMPARE(presses.count(), 0);
+        key(QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+            key(QEvent::KeyRelease, true);
+            key(QEvent::KeyPress, true);
+        }
+        QVERIFY(button->isDown());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(presses.count(), 0);
+        key(QEvent::KeyRelease, false);
+        QCOMPARE(presses.count(), 1);
+        QVERIFY(!button->isDown());
+        QVERIFY(!shown->isVisible());
+    }
+
     // Taking the focus moves no caret in an empty box. Qt reports such a move to the
     // accessibility bus before the focus itself, and a screen reader then takes the
     // box for one it has already announced. (What the screen reader says is checked
