@@ -137,6 +137,11 @@ class Desktop:
             # Like a person who needs it, the screen reader runs before the program starts.
             self.screen_reader.start()
 
+        self.start_program(program_wrapper)
+        return self
+
+    def start_program(self, program_wrapper=()):
+        """Starts the program, on the desktop started already, and waits for Form1."""
         env = dict(self.env, **self.extra_environment)
         self.app = self._spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
                                stderr=open(self.stderr_path, "w"),
@@ -145,7 +150,13 @@ class Desktop:
         if self.x11:
             # Under load the window manager can take a while to map a new window.
             self.x_window("Form1", timeout=30)
-        return self
+
+    def write_setting(self, name, text):
+        """Writes a file of the user's settings folder (~/.config), as a person's
+        settings leave it."""
+        os.makedirs(os.path.join(self.dir, ".config"), exist_ok=True)
+        with open(os.path.join(self.dir, ".config", name), "w") as file:
+            file.write(text)
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()

@@ -1013,6 +1013,98 @@ def picture_of_client(desktop, title, path, window):
     return size, colours
 
 
+# Plasma's setting for showing access keys (System Settings, Application Style,
+# Breeze's "Keyboard mnemonics"), as Breeze keeps it in its settings file; Plasma's
+# default is the second.
+BREEZE_MNEMONICS = [("never", "MN_NEVER"), ("while Alt is held", "MN_AUTO"), ("always", "MN_ALWAYS")]
+# Breeze for Qt 6 programs, with Plasma's platform theme for them (Debian 13 on).
+BREEZE_FOR_QT6 = ["/usr/lib/x86_64-linux-gnu/qt6/plugins/styles/breeze6.so",
+                  "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/KDEPlasmaPlatformTheme6.so"]
+
+
+def underlines(before, after, titles):
+    """Where two pictures of a menu bar (grey levels, row by row) differ, by title: for
+    each title's area (x, y, width, height within the pictures), the rectangle (x, y,
+    width, height) around the pixels that differ there, or None. Fails if pixels differ
+    outside every title."""
+    found = [None] * len(titles)
+    for y, (row_before, row_after) in enumerate(zip(before, after)):
+        for x, (a, b) in enumerate(zip(row_before, row_after)):
+            if a == b:
+                continue
+            inside = [i for i, (left, top, width, height) in enumerate(titles)
+                      if left <= x < left + width and top <= y < top + height]
+            if not inside:
+                raise Failure(f"the menu bar changed at ({x}, {y}), outside its titles")
+            i = inside[0]
+            if found[i] is None:
+                found[i] = (x, y, x + 1, y + 1)
+            else:
+                x0, y0, x1, y1 = found[i]
+                found[i] = (min(x0, x), min(y0, y), max(x1, x + 1), max(y1, y + 1))
+    return [None if box is None else (box[0], box[1], box[2] - box[0], box[3] - box[1]) for box in found]
+
+
+def kde_access_keys(program, output_dir):
+    """Form1's menu bar on Plasma (kwin_x11) as the screen shows it, without Alt and
+    with Alt held, under each of Plasma's settings for access keys. Where Breeze
+    draws Qt 6 programs (Plasma 6), the program follows the setting as every program
+    there does: access keys never underlined; underlined while Alt is held, and then
+    by a line under one letter of each title and nothing else (Plasma's default); or
+    always, as they show with Alt held. Where Qt 6 programs have no Breeze (Plasma 5),
+    Qt's own style underlines them always, whatever the setting."""
+    expect_installed(DESKTOPS["kde"][0])
+    breeze = all(os.path.exists(path) for path in BREEZE_FOR_QT6)
+    pictures = {}
+    with Desktop(program, display="kde-x11").start() as desktop:
+        for setting, mode in BREEZE_MNEMONICS:
+            # The program reads the setting as it starts, as every program does.
+            desktop.write_setting("breezerc", f"[Style]\nMnemonicsMode={mode}\n")
+            close_form1(desktop)
+            desktop.start_program()
+            desktop.activate("Form1")
+            bar = desktop.frame("Form1").getChildAtIndex(1)
+            expect(role_of(bar), "menu bar", "the role of Form1's second child")
+            wait_until(lambda: showing(bar), "the menu bar to show in Form1")
+            left, top, width, height = extents(bar)
+            titles = [extents(bar.getChildAtIndex(i)) for i in range(bar.childCount)]
+            titles = [(x - left, y - top, w, h) for x, y, w, h in titles]
+            wait_until(lambda: desktop.colours((left, top, width, height)) > 1, "the menu bar to be painted")
+            plain = desktop.grey_levels((left, top, width, height))
+            desktop.run(["xdotool", "keydown", "alt"])
+            try:
+                # Whether the bar changes is what is looked for: it is given a moment
+                # to do so, and may not.
+                try:
+                    wait_until(lambda: desktop.grey_levels((left, top, width, height)) != plain,
+                               "a change of the menu bar with Alt held", timeout=2)
+                except Failure:
+                    pass
+                desktop.screenshot(os.path.join(output_dir, f"kde-access-keys-{mode}-alt.png"),
+                                   (left, top, width, height))
+                held = desktop.grey_levels((left, top, width, height))
+            finally:
+                desktop.run(["xdotool", "keyup", "alt"])
+            desktop.press("Escape")
+            pictures[setting] = (plain, held)
+            lines = underlines(plain, held, titles)
+            shown_by_alt = setting == "while Alt is held" and breeze
+            if not shown_by_alt:
+                expect(lines, [None] * len(titles), f"what Alt changed in the menu bar, access keys shown {setting}")
+                continue
+            for i, line in enumerate(lines):
+                name = bar.getChildAtIndex(i).name
+                if line is None or line[3] > 2 or line[2] < 4:
+                    raise Failure(f'Alt held, "{name}" changed by {line}, not by a line under a letter')
+    never, auto, always = (pictures[setting] for setting, _ in BREEZE_MNEMONICS)
+    if breeze:
+        expect(auto[0] == never[0], True, "the menu bar without Alt alike when never shown and shown while Alt is held")
+        expect(always[0] == auto[1], True, "the menu bar always underlined alike as with Alt held")
+        expect(always[0] == never[0], False, "the menu bar always underlined unlike never underlined")
+    else:
+        expect(never[0] == auto[0] == always[0], True, "the menu bar alike under each of Plasma's settings")
+
+
 # Physical keys on X11, by their key codes (the evdev code + 8): the keys marked C, O, D
 # and I on a US keyboard. GNOME Shell's keys are physical keys already.
 X_KEY_CODES = {"c": 54, "o": 32, "d": 40, "i": 31}
@@ -1460,6 +1552,7 @@ SCENARIOS = {
     "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
                                                                    text_scale=1.25),
     "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
+    "kde_access_keys": kde_access_keys,
     "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
     "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
     "gnome_wayland_large_text": lambda program, output: native_wayland(program, output, "gnome",
