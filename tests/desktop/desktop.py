@@ -52,12 +52,12 @@ GLib.MainLoop().run()
 class Desktop:
     def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
                  scale=1, text_scale=1):
-        """display: "x11" (Xvfb and openbox); "gnome-x11" or "kde-x11" (Xvfb with
-        mutter or KWin, and the desktop's settings); "wayland" (weston); or "gnome"
+        """display: "x11" (Xvfb and openbox); "gnome-x11", "kde-x11", "xfce-x11" or
+        "mate-x11" (Xvfb with mutter, KWin, xfwm4 or marco, and the desktop's settings); "wayland" (weston); or "gnome"
         (GNOME Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the
         scale given. text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
         self.program = program
-        self.x11 = display in ("x11", "gnome-x11", "kde-x11")
+        self.x11 = display in ("x11", "gnome-x11", "kde-x11", "xfce-x11", "mate-x11")
         self.scale = scale
         self.text_scale = text_scale
         self.services = services  # Names owned on the session bus before the program starts.
@@ -227,6 +227,8 @@ class Desktop:
             "x11": ("openbox", ["openbox", "--sm-disable"]),
             "gnome-x11": ("mutter", ["mutter", "--x11", "--replace", "--sm-disable"]),
             "kde-x11": ("kwin_x11", ["kwin_x11", "--replace"]),
+            "xfce-x11": ("xfwm4", ["xfwm4", "--replace", "--sm-client-disable"]),
+            "mate-x11": ("marco", ["marco", "--replace", "--sm-disable"]),
         }[self.display]
         log = open(os.path.join(self.dir, name + ".log"), "w")
         self._spawn(command, stdout=log, stderr=subprocess.STDOUT)
@@ -243,6 +245,15 @@ class Desktop:
         elif self.display == "kde-x11":
             self.env.update(kde.session_environment(self.run(["kwin_x11", "--version"])))
             self.env["XDG_SESSION_TYPE"] = "x11"
+        elif self.display in ("xfce-x11", "mate-x11"):
+            # Xfce's and MATE's settings reach programs through their XSETTINGS daemons,
+            # as GNOME's do.
+            daemon, desktop = {"xfce-x11": ("xfsettingsd", "XFCE"),
+                               "mate-x11": ("mate-settings-daemon", "MATE")}[self.display]
+            self._spawn([daemon], stdout=log, stderr=subprocess.STDOUT)
+            wait_until(lambda: "Xft.hintstyle" in self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False),
+                       f"{desktop}'s XSETTINGS daemon")
+            self.env.update({"XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": desktop})
 
     def _write_plasma_settings(self):
         """Plasma's settings, with its fonts, as its first start writes them; and the
@@ -547,6 +558,12 @@ class Desktop:
             self.keys(title, "alt+F4")
         else:
             self.run(["wmctrl", "-c", title, "-F"])
+
+    def xft_dpi(self):
+        """The resolution that the desktop gives X11 programs for their text (Xft.dpi),
+        or None where it gives none."""
+        found = re.search(r"Xft\.dpi:\\t([0-9.]+)", self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False))
+        return float(found.group(1)) if found else None
 
     def x_geometry(self, title):
         info = self.run(["xwininfo", "-id", self.x_window(title)])

@@ -948,18 +948,25 @@ def colours_on_screen(desktop, title, scale=1):
 
 
 def desktop_on_x11(program, output_dir, kind, display, environment=None, text_scale=1):
-    """GNOME or KDE Plasma on X11, with the desktop's platform theme and fonts (or,
-    with display "x11", openbox told that the desktop is GNOME, Xfce or MATE): every caption shows
-    whole and every client area is 312 x 216 pixels, or with GNOME's text scaling
-    factor text_scale, that many times as large on the screen; the program is one application
+    """GNOME, KDE Plasma, Xfce or MATE on X11, with the desktop's window manager,
+    platform theme and fonts (or, with display "x11", openbox told that the desktop is
+    GNOME): every caption shows whole and every client area is 312 x 216 pixels, or
+    with GNOME's text scaling factor text_scale, that many times as large on the
+    screen; the program is one application
     on the accessibility bus and makes no file; the desktop's key selects an option
     button and toggles a check box, as in every program there; a window closed by its
     frame keeps its state; Enter on a push button presses it once; closing Form1 ends
     the run with status 0, and nothing is written to standard error."""
     needed, select = DESKTOPS[kind]
     expect_installed(needed)
-    size = (round(312 * text_scale), round(216 * text_scale))
     with Desktop(program, display=display, environment=environment, text_scale=text_scale).start() as desktop:
+        # Xfce and MATE may give programs a resolution for text of their own, as MATE
+        # does, from the X server's (100 dots per inch on the virtual screen): the
+        # windows grow with it, as with GNOME's Large Text.
+        scale = text_scale
+        if kind in ("xfce", "mate"):
+            scale = (desktop.xft_dpi() or 96) / 96
+        size = (round(312 * scale), round(216 * scale))
         if GTK_THEME in needed:
             with open(f"/proc/{desktop.app.pid}/maps") as maps:
                 expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
@@ -970,9 +977,9 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
             wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
             expect(desktop.x_geometry(title)[2:], size, f'the client area of "{title}" in X pixels')
             expect_on_screen(desktop, title)
-            expect_places(desktop, title, text_scale)
+            expect_places(desktop, title, scale)
             wait_painted(desktop, title)
-            expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, text_scale))
+            expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, scale))
             desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
         # The four windows together, with the desktop's frames around them: the README
@@ -1221,8 +1228,8 @@ DESKTOPS = {
     "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
     # Qt takes its GTK theme on Xfce and MATE too, from the desktop's name, and Enter
     # selects and toggles there as on GNOME.
-    "xfce": ([GTK_THEME], "Return"),
-    "mate": ([GTK_THEME], "Return"),
+    "xfce": (["/usr/bin/xfwm4", "/usr/bin/xfsettingsd", GTK_THEME], "Return"),
+    "mate": (["/usr/bin/marco", "/usr/bin/mate-settings-daemon", GTK_THEME], "Return"),
 }
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
@@ -1544,10 +1551,8 @@ SCENARIOS = {
     "kde_wayland_layouts": lambda program, output: layouts(program, output, "kde"),
     "global_menu": global_menu,
     "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
-    "xfce_theme": lambda program, output: desktop_on_x11(program, output, "xfce", "x11",
-                                                         dict(XDG_CURRENT_DESKTOP="XFCE")),
-    "mate_theme": lambda program, output: desktop_on_x11(program, output, "mate", "x11",
-                                                         dict(XDG_CURRENT_DESKTOP="MATE")),
+    "xfce_x11": lambda program, output: desktop_on_x11(program, output, "xfce", "xfce-x11"),
+    "mate_x11": lambda program, output: desktop_on_x11(program, output, "mate", "mate-x11"),
     "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
     "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
                                                                    text_scale=1.25),
