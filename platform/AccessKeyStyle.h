@@ -6,9 +6,13 @@
 
 namespace controls {
 
-// Access keys are shown underlined at all times, not only while Alt is held. The arrow
-// keys reach a disabled menu title too, so that a screen reader can tell that it is
-// there and unavailable; it still does not open.
+// Access keys are shown underlined at all times, not only while Alt is held, where the
+// style asks Qt whether to underline them (Qt's own styles, and Qt's GTK theme). Breeze,
+// Plasma 6's style for Qt 6 programs, draws menus by Plasma's own setting for them
+// (System Settings, Application Style: by default underlined while Alt is held), as in
+// every program there, and the program follows it. The arrow keys reach a disabled menu
+// title too, so that a screen reader can tell that it is there and unavailable; it
+// still does not open.
 class AccessKeyStyle final : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

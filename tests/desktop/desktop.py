@@ -28,6 +28,11 @@ class Failure(Exception):
     pass
 
 
+# MATE's settings daemon: Debian 12 installs it in /usr/bin, Debian 13 in /usr/libexec.
+MATE_SETTINGS_DAEMON = next((path for path in ("/usr/bin/mate-settings-daemon", "/usr/libexec/mate-settings-daemon")
+                             if os.path.exists(path)), "/usr/libexec/mate-settings-daemon")
+
+
 def wait_until(condition, what, timeout=TIMEOUT):
     """Polls condition until it returns something true; fails naming what was awaited."""
     deadline = time.monotonic() + timeout
@@ -249,7 +254,7 @@ class Desktop:
             # Xfce's and MATE's settings reach programs through their XSETTINGS daemons,
             # as GNOME's do.
             daemon, desktop = {"xfce-x11": ("xfsettingsd", "XFCE"),
-                               "mate-x11": ("mate-settings-daemon", "MATE")}[self.display]
+                               "mate-x11": (MATE_SETTINGS_DAEMON, "MATE")}[self.display]
             self._spawn([daemon], stdout=log, stderr=subprocess.STDOUT)
             wait_until(lambda: "Xft.hintstyle" in self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False),
                        f"{desktop}'s XSETTINGS daemon")

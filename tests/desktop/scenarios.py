@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
+from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
 import busfuzz  # noqa: E402
 
 import pyatspi  # noqa: E402
@@ -1229,7 +1229,7 @@ DESKTOPS = {
     # Qt takes its GTK theme on Xfce and MATE too, from the desktop's name, and Enter
     # selects and toggles there as on GNOME.
     "xfce": (["/usr/bin/xfwm4", "/usr/bin/xfsettingsd", GTK_THEME], "Return"),
-    "mate": (["/usr/bin/marco", "/usr/bin/mate-settings-daemon", GTK_THEME], "Return"),
+    "mate": (["/usr/bin/marco", MATE_SETTINGS_DAEMON, GTK_THEME], "Return"),
 }
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
