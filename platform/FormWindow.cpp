@@ -366,9 +366,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         // Enter presses the push button that has the focus, as Space does and as on
         // every desktop: the button is down while the key is held and is pressed once,
         // when the key is let go. So the key's release, too, reaches the window that had
-        // its press, before a pressed button hides it; a screen reader that hears the
-        // release from the window that becomes active next takes that window for one it
-        // has announced already, and says nothing of it.
+        // its press, before the pressed button hides it. Orca looks for the active window
+        // when it hears a key and none is active: a release heard while the next window
+        // becomes active made it take that window for one it had announced already, and
+        // it said nothing of it.
         if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnter(key)) {
             if (key->isAutoRepeat())
                 return true;

@@ -58,9 +58,9 @@ class Desktop:
     def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
                  scale=1, text_scale=1):
         """display: "x11" (Xvfb and openbox); "gnome-x11", "kde-x11", "xfce-x11" or
-        "mate-x11" (Xvfb with mutter, KWin, xfwm4 or marco, and the desktop's settings); "wayland" (weston); or "gnome"
-        (GNOME Shell) or "kde" (KWin) on Wayland with no X server, the monitor at the
-        scale given. text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
+        "mate-x11" (Xvfb with mutter, KWin, xfwm4 or marco, and the desktop's
+        settings); "wayland" (weston); or "gnome" (GNOME Shell) or "kde" (KWin) on
+        Wayland with no X server, the monitor at the scale given. text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
         self.program = program
         self.x11 = display in ("x11", "gnome-x11", "kde-x11", "xfce-x11", "mate-x11")
         self.scale = scale
