@@ -1,6 +1,6 @@
 #include "Baseline.h"
 
-#include "platform/AccessKeyStyle.h"
+#include "platform/windows/ProgramStyle.h"
 #include "resources/IconPixels.h"
 
 #include <QApplication>
@@ -48,7 +48,7 @@ Widget* control(QMainWindow* window, const char* name, const char* caption, QRec
 } // namespace
 
 void prepareApplication() {
-    QApplication::setStyle(new controls::AccessKeyStyle);
+    QApplication::setStyle(new controls::ProgramStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     QIcon icon;
     const QImage small(reinterpret_cast<const uchar*>(controls::icon::pixels16), 16, 16,

@@ -10,8 +10,8 @@
 //       ratio, in milliseconds
 
 #include "Baseline.h"
-#include "platform/QtPlatform.h"
-#include "platform/TextBox.h"
+#include "platform/textbox/TextBox.h"
+#include "platform/windows/QtPlatform.h"
 #include "program/Program.h"
 
 #include <QApplication>

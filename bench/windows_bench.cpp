@@ -3,7 +3,7 @@
 // it again after a hide, and the registry's ensure-instance step.
 
 #include "Baseline.h"
-#include "platform/QtPlatform.h"
+#include "platform/windows/QtPlatform.h"
 #include "program/Program.h"
 
 #include <QAction>

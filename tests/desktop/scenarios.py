@@ -845,7 +845,7 @@ def doors(program, output_dir):
 
 def qt_deafened_by_a_drag_message(program, output_dir):
     """Whether Qt still makes a window deaf when another program sends it a drag message
-    that names the window as the drag's source (see platform/DragMessageGuard.h): the
+    that names the window as the drag's source (see platform/x11/DragMessageGuard.h): the
     same windows written in Qt alone are sent one, and Form1's menus no longer open by
     its access keys. Passes while Qt has the fault; fails, naming the repair that may
     go, once it does not."""
@@ -867,7 +867,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
             print("Qt still makes a window deaf by a drag message that names it as the source")
             return
         raise Failure("Qt no longer makes a window deaf by a drag message that names it as the drag's "
-                      "source: the repair in platform/DragMessageGuard can go")
+                      "source: the repair in platform/x11/DragMessageGuard can go")
 
 
 def cut_captions(title, colours, names=None):

@@ -1,6 +1,6 @@
 #include "Driving.h"
 
-#include "platform/QtPlatform.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

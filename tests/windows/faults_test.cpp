@@ -4,7 +4,7 @@
 
 #include "CommandRows.h"
 #include "Driving.h"
-#include "platform/QtPlatform.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 
 #include "Commands.h"
 #include "Driving.h"
-#include "platform/QtPlatform.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 
 #include "Commands.h"
 #include "Driving.h"
-#include "platform/QtPlatform.h"
-#include "platform/TextBoundaries.h"
-#include "platform/TextBox.h"
+#include "platform/textbox/TextBoundaries.h"
+#include "platform/textbox/TextBox.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -446,7 +446,8 @@ private slots:
         QApplication::sendEvent(&bare, &far);
         if (bare.text().contains("Arthur"))
             QFAIL("Qt's line edit no longer loses text to an input method's stretch far from the "
-                  "cursor: the well-forming of input-method events in platform/TextBox.cpp can go");
+                  "cursor: the well-forming of input-method events in platform/textbox/TextBox.cpp "
+                  "can go");
         qInfo("Qt's line edit still takes an input method's places on trust: \"Arthur\" became "
               "\"%s\"",
               qPrintable(bare.text()));

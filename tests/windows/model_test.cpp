@@ -7,8 +7,8 @@
 
 #include "Commands.h"
 #include "Driving.h"
-#include "platform/QtPlatform.h"
-#include "platform/TextBox.h"
+#include "platform/textbox/TextBox.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

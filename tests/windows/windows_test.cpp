@@ -2,8 +2,8 @@
 
 #include "CommandRows.h"
 #include "Driving.h"
-#include "platform/FormWindow.h"
-#include "platform/QtPlatform.h"
+#include "platform/windows/FormWindow.h"
+#include "platform/windows/QtPlatform.h"
 #include "program/Program.h"
 
 #include <QAccessible>

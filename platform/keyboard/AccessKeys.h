@@ -11,6 +11,7 @@
 // keeps its own letters, and typing is never changed.
 
 #include <QList>
+#include <QStyle>
 
 class QAction;
 class QKeyEvent;
@@ -19,9 +20,17 @@ class QString;
 
 namespace controls::accesskeys {
 
-// The place of a caption's access-key marker: the first '&' that does not stand for
-// itself ("&&"); -1 if there is none.
-qsizetype markerIndex(const QString& caption);
+// The style hints that the program's style grants whatever the desktop's style says.
+// Access keys are shown underlined at all times, not only while Alt is held, where the
+// style asks Qt whether to underline them (Qt's own styles, and Qt's GTK theme). Breeze,
+// Plasma 6's style for Qt 6 programs, draws menus by Plasma's own setting for them
+// (System Settings, Application Style: by default underlined while Alt is held), as in
+// every program there, and the program follows it. The arrow keys reach a disabled menu
+// title too, so that a screen reader can tell that it is there and unavailable; it
+// still does not open.
+inline bool styleGrants(QStyle::StyleHint hint) {
+    return hint == QStyle::SH_UnderlineShortcut || hint == QStyle::SH_Menu_AllowActiveAndDisabled;
+}
 
 // Gives a key that typed a letter of another script than Latin, and matches the access
 // key of none of the actions in reach, to the receiver again as its key's Latin letter,

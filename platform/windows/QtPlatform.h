@@ -12,6 +12,8 @@ class QWidget;
 
 namespace controls {
 
+class ActivationReporter;
+
 class QtPlatform : public FormsPlatform {
 public:
     explicit QtPlatform(const ProgramDescription& program);
@@ -36,8 +38,6 @@ protected:
     void reportError(std::string_view message) noexcept override;
 
 private:
-    class ActivationReporter;
-
     FormRegistry m_registry;
     std::unique_ptr<ActivationReporter> m_activationReporter;
     std::unique_ptr<QAbstractNativeEventFilter> m_dragMessageGuard;

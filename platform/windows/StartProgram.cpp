@@ -1,7 +1,7 @@
 // The start entry: opens the display, shows the start form and runs the event loop.
 
-#include "platform/QtPlatform.h"
-#include "platform/StartUp.h"
+#include "platform/startup/FontConfiguration.h"
+#include "platform/windows/QtPlatform.h"
 
 #include <QApplication>
 #include <QFileInfo>

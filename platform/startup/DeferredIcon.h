@@ -1,23 +1,15 @@
 #pragma once
 
-// What the program does at start instead of Qt's defaults, to start sooner. Each
-// measure stands here alone and says what it saves (the README lists the figures);
-// without any one of them the program works the same, only starts more slowly.
+// A start-up measure: what the program does at start instead of Qt's default, to start
+// sooner. The README lists what each measure saves; without it the program works the
+// same, only starts more slowly.
 
-#include <QIcon>
 #include <QMenuBar>
 #include <QStyle>
 
 class QToolButton;
 
 namespace controls::startup {
-
-// Loads the font configuration before Qt does, without fontconfig's pass over every
-// template in conf.avail.
-void loadFontConfiguration();
-
-// The program's icon, from the pixels compiled in rather than from image files.
-QIcon programIcon();
 
 // Whether the style gives a widget no icon of this kind at start. A menu bar makes the
 // button that shows the titles that do not fit as soon as it is made, and asks for

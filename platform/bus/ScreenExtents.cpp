@@ -1,8 +1,8 @@
-#include "platform/ScreenExtents.h"
+#include "platform/bus/ScreenExtents.h"
 
-#include "platform/LoadedLibrary.h"
+#include "platform/support/LoadedLibrary.h"
 
-#include "platform/TextBoxAccessible.h"
+#include "platform/textbox/TextBoxAccessible.h"
 
 #include <QAccessible>
 #include <QDBusConnection>

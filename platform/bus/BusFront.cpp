@@ -1,8 +1,8 @@
-#include "platform/BusFront.h"
+#include "platform/bus/BusFront.h"
 
-#include "platform/ScreenExtents.h"
-#include "platform/TextBoundaries.h"
-#include "platform/TextBoxAccessible.h"
+#include "platform/bus/ScreenExtents.h"
+#include "platform/textbox/TextBoundaries.h"
+#include "platform/textbox/TextBoxAccessible.h"
 
 #include <QAccessible>
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "platform/TextBox.h"
+#include "platform/textbox/TextBox.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "platform/TextBoxAccessible.h"
+#include "platform/textbox/TextBoxAccessible.h"
 
-#include "platform/TextBoundaries.h"
-#include "platform/TextBox.h"
+#include "platform/textbox/TextBoundaries.h"
+#include "platform/textbox/TextBox.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "platform/DragMessageGuard.h"
+#include "platform/x11/DragMessageGuard.h"
 
-#include "platform/LoadedLibrary.h"
+#include "platform/support/LoadedLibrary.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

@@ -1,6 +1,7 @@
-#include "platform/AccessKeys.h"
+#include "platform/keyboard/AccessKeys.h"
 
-#include "platform/LoadedLibrary.h"
+#include "platform/support/LoadedLibrary.h"
+#include "platform/support/Text.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -116,17 +117,6 @@ bool anyMarks(const QList<QAction*>& actions, QChar letter) {
 }
 
 } // namespace
-
-qsizetype markerIndex(const QString& caption) {
-    for (qsizetype at = 0; at + 1 < caption.size(); ++at) {
-        if (caption[at] != u'&')
-            continue;
-        if (caption[at + 1] != u'&')
-            return at;
-        ++at;
-    }
-    return -1;
-}
 
 bool sendAsLatin(QObject* receiver, const QKeyEvent& key, const QList<QAction*>& inReach) {
     const QString typed = key.text();

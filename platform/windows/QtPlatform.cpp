@@ -1,13 +1,13 @@
-#include "platform/QtPlatform.h"
+#include "platform/windows/QtPlatform.h"
 
-#include "platform/AccessKeyStyle.h"
-#include "platform/BusFront.h"
-#include "platform/DragMessageGuard.h"
-#include "platform/FormWindow.h"
-#include "platform/MenuTitleAccessible.h"
-#include "platform/StartUp.h"
-#include "platform/Text.h"
-#include "platform/TextBoxAccessible.h"
+#include "platform/bus/ActivationReporter.h"
+#include "platform/bus/MenuTitleAccessible.h"
+#include "platform/startup/ProgramIcon.h"
+#include "platform/support/Text.h"
+#include "platform/textbox/TextBoxAccessible.h"
+#include "platform/windows/FormWindow.h"
+#include "platform/windows/ProgramStyle.h"
+#include "platform/x11/DragMessageGuard.h"
 #include "resources/Version.h"
 
 #include <QAbstractNativeEventFilter>
@@ -30,41 +30,6 @@ FormWindow& windowOf(FormInstance& instance) {
 
 } // namespace
 
-// Qt's bridge to the accessibility bus connects while the program starts, and it
-// reports a window's activation only from then on: a window that became active a
-// moment earlier, as the start form's can, would never be announced to a screen
-// reader. So when accessibility becomes active, the window that is active by then is
-// reported once more, with its focus, after the bridge has set itself up.
-class QtPlatform::ActivationReporter final : public QAccessible::ActivationObserver {
-public:
-    ActivationReporter() { QAccessible::installActivationObserver(this); }
-    ~ActivationReporter() override { QAccessible::removeActivationObserver(this); }
-
-    void accessibilityActiveChanged(bool active) override {
-        if (!active)
-            return;
-        // By then the bridge is on the bus too, and the front that checks and answers
-        // the bus's calls can stand in front of it.
-        QMetaObject::invokeMethod(qApp, standInFrontOfBridge, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(qApp, reportActiveWindow, Qt::QueuedConnection);
-    }
-
-private:
-    static void reportActiveWindow() {
-        QWidget* window = QApplication::activeWindow();
-        if (!window || !QAccessible::isActive())
-            return;
-        QAccessible::State activated;
-        activated.active = true;
-        QAccessibleStateChangeEvent activation(window, activated);
-        QAccessible::updateAccessibility(&activation);
-        if (QWidget* focus = window->focusWidget()) {
-            QAccessibleEvent focusEvent(focus, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focusEvent);
-        }
-    }
-};
-
 QtPlatform::QtPlatform(const ProgramDescription& program)
     : m_registry(*this, program.forms),
       m_activationReporter(std::make_unique<ActivationReporter>()) {
@@ -73,7 +38,7 @@ QtPlatform::QtPlatform(const ProgramDescription& program)
     QGuiApplication::setDesktopFileName(toQString(version::programName));
     // Every window shows the program's icon in its frame.
     QApplication::setWindowIcon(startup::programIcon());
-    QApplication::setStyle(new AccessKeyStyle);
+    QApplication::setStyle(new ProgramStyle);
     // The accessibility bus hears of a menu bar's titles where they show.
     QAccessible::installFactory(menuTitleAccessible);
     // It counts the text boxes' text in characters.

@@ -1,16 +1,7 @@
-#include "platform/StartUp.h"
-
-#include "resources/IconPixels.h"
-
-#include <QEvent>
-#include <QImage>
-#include <QPixmap>
-#include <QToolButton>
+#include "platform/startup/FontConfiguration.h"
 
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
-
-#include <utility>
 
 namespace controls::startup {
 
@@ -23,21 +14,6 @@ namespace {
 template <class Function> Function* loadedFunction(const char* name) {
     return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
 }
-
-// Gives a menu bar's extension button its icon whenever it shows without one: at its
-// first show, and after a change of style, when the bar asks the style again.
-class IconWhenShown final : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* button = static_cast<QToolButton*>(watched);
-        if (event->type() == QEvent::Show && button->icon().isNull())
-            button->setIcon(button->style()->standardIcon(
-                QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, button));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -59,22 +35,6 @@ void loadFontConfiguration() {
             setCurrent(config);
         destroy(config); // The current configuration holds a reference of its own.
     }
-}
-
-// Built from pixels, the icon costs no image reader and none of the plugins that a
-// reader looks for.
-QIcon programIcon() {
-    QIcon icon;
-    for (const auto& [pixels, size] : {std::pair{icon::pixels16, 16}, {icon::pixels32, 32}}) {
-        const QImage image(reinterpret_cast<const uchar*>(pixels), size, size,
-                           QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
-}
-
-void giveIconWhenShown(QToolButton* extension) {
-    extension->installEventFilter(new IconWhenShown(extension));
 }
 
 } // namespace controls::startup

@@ -1,4 +1,4 @@
-#include "platform/TextBoundaries.h"
+#include "platform/textbox/TextBoundaries.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>

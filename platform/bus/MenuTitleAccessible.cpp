@@ -1,6 +1,6 @@
-#include "platform/MenuTitleAccessible.h"
+#include "platform/bus/MenuTitleAccessible.h"
 
-#include "platform/AccessKeys.h"
+#include "platform/support/Text.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -80,7 +80,7 @@ public:
         if (!isValid())
             return {};
         const QString caption = m_action->text();
-        const qsizetype marker = accesskeys::markerIndex(caption);
+        const qsizetype marker = markerIndex(caption);
         switch (kind) {
         case QAccessible::Name: {
             QString name = caption;

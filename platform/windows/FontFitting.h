@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+
+class QWidget;
+
+namespace controls {
+
+// Gives the controls of a window the desktop's font, or, where their text would not
+// show whole in the boxes that the description gives them, the largest smaller size
+// of it at which all of it does: one size for the whole window, so that its texts
+// still look alike. The boxes keep their described size, and a user who needs larger
+// text gets it by the desktop's scale, which enlarges the boxes too.
+void fitFont(QWidget* client, std::span<QWidget* const> controls);
+
+} // namespace controls
