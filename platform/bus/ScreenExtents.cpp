@@ -1,7 +1,5 @@
 #include "platform/bus/ScreenExtents.h"
 
-#include "platform/support/LoadedLibrary.h"
-
 #include "platform/textbox/TextBoxAccessible.h"
 
 #include <QAccessible>
@@ -10,6 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,84 +23,29 @@ namespace {
 // The bus's kinds of coordinates: the screen's, the window's or the parent's.
 enum CoordinateType : uint { ScreenCoordinates = 0, WindowCoordinates = 1, ParentCoordinates = 2 };
 
-// The X server's own place of a window's client area, in the screen's pixels. Qt
-// keeps a window's place in logical pixels, rounded, which at a scale of 2 is a pixel
-// beside a window that the window manager has put at an odd place. The few functions
-// of libxcb that this needs are found in the library that Qt's X11 platform has
-// loaded, declared here rather than through its headers, which would make them a need
-// of the build.
-class XServer {
-public:
-    XServer() {
-        if (void* xcb = loadedLibrary("libxcb.so.1")) {
-            findFunction(xcb, m_getGeometry, "xcb_get_geometry");
-            findFunction(xcb, m_geometryReply, "xcb_get_geometry_reply");
-            findFunction(xcb, m_translate, "xcb_translate_coordinates");
-            findFunction(xcb, m_translateReply, "xcb_translate_coordinates_reply");
-        }
-    }
-
-    // The top left corner of a window's client area on the screen; none if the window
-    // has no X window or the server does not answer.
-    std::optional<QPoint> placeOf(const QWindow* window) const {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || !window->handle() || !m_getGeometry || !m_geometryReply || !m_translate ||
-            !m_translateReply)
-            return std::nullopt;
-        void* connection = x11->connection();
-        const auto id = std::uint32_t(window->winId());
-        void* error = nullptr;
-        GeometryReply* geometry =
-            m_geometryReply(connection, m_getGeometry(connection, id), &error);
-        std::free(error);
-        if (!geometry)
-            return std::nullopt;
-        const std::uint32_t root = geometry->root;
-        std::free(geometry);
-        error = nullptr;
-        TranslateReply* place =
-            m_translateReply(connection, m_translate(connection, id, root, 0, 0), &error);
-        std::free(error);
-        if (!place)
-            return std::nullopt;
-        const QPoint topLeft(place->x, place->y);
-        std::free(place);
-        return topLeft;
-    }
-
-private:
-    struct Cookie {
-        unsigned int sequence;
-    };
-    struct GeometryReply {
-        std::uint8_t type;
-        std::uint8_t depth;
-        std::uint16_t sequence;
-        std::uint32_t length;
-        std::uint32_t root;
-        std::int16_t x, y;
-        std::uint16_t width, height, border;
-        std::uint8_t pad[2];
-    };
-    struct TranslateReply {
-        std::uint8_t type;
-        std::uint8_t sameScreen;
-        std::uint16_t sequence;
-        std::uint32_t length;
-        std::uint32_t child;
-        std::int16_t x, y;
-    };
-
-    Cookie (*m_getGeometry)(void*, std::uint32_t) = nullptr;
-    GeometryReply* (*m_geometryReply)(void*, Cookie, void**) = nullptr;
-    Cookie (*m_translate)(void*, std::uint32_t, std::uint32_t, std::int16_t,
-                          std::int16_t) = nullptr;
-    TranslateReply* (*m_translateReply)(void*, Cookie, void**) = nullptr;
-};
-
-const XServer& xServer() {
-    static const XServer server;
-    return server;
+// The X server's own place of a window's client area, in the screen's pixels, or none
+// if the window has no X window or the server does not answer. Qt keeps a window's
+// place in logical pixels, rounded, which at a scale of 2 is a pixel beside a window
+// that the window manager has put at an odd place. libxcb comes with Qt's GUI library.
+std::optional<QPoint> xPlaceOf(const QWindow* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->handle())
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+    if (!place)
+        return std::nullopt;
+    const QPoint topLeft(place->dst_x, place->dst_y);
+    std::free(place);
+    return topLeft;
 }
 
 bool onX11() {
@@ -128,7 +73,7 @@ Mapping mappingOf(const QWindow* window) {
         return {};
     if (window) {
         const QPoint logical = window->mapToGlobal(QPoint());
-        if (const std::optional<QPoint> onScreen = xServer().placeOf(window))
+        if (const std::optional<QPoint> onScreen = xPlaceOf(window))
             return {logical, *onScreen, window->devicePixelRatio()};
     }
     const QPoint origin = screen->geometry().topLeft();

@@ -8,58 +8,39 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
 #include <cstdint>
 
 namespace controls::accesskeys {
 
 namespace {
 
-// The few functions of xkbcommon that the lookup needs, found in the libraries that Qt
-// has loaded already (the X11 one with Qt's X11 platform), declared here rather than
-// through xkbcommon's headers, which would make them a need of the build.
-struct RuleNames {
-    const char* rules;
-    const char* model;
-    const char* layout;
-    const char* variant;
-    const char* options;
-};
-
+// The keymaps that the lookup reads. xkbcommon comes with Qt's GUI library and is
+// linked; its X11 part comes only with Qt's X11 platform, which loads it, so its two
+// functions are found among the loaded libraries when the program runs, and are null
+// elsewhere (linking it would load it on Wayland too).
 struct Xkb {
-    void* (*newContext)(int) = nullptr;
-    void* (*keymapFromNames)(void*, const RuleNames*, int) = nullptr;
-    void (*unrefKeymap)(void*) = nullptr;
-    std::uint32_t (*layoutsForKey)(void*, std::uint32_t) = nullptr;
-    int (*symbolsByLevel)(void*, std::uint32_t, std::uint32_t, std::uint32_t,
-                          const std::uint32_t**) = nullptr;
-    std::int32_t (*coreKeyboard)(void*) = nullptr;
-    void* (*keymapFromDevice)(void*, void*, std::int32_t, int) = nullptr;
-    void* context = nullptr;
+    decltype(&xkb_x11_get_core_keyboard_device_id) coreKeyboard = nullptr;
+    decltype(&xkb_x11_keymap_new_from_device) keymapFromDevice = nullptr;
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 
     Xkb() {
-        if (void* common = loadedLibrary("libxkbcommon.so.0")) {
-            findFunction(common, newContext, "xkb_context_new");
-            findFunction(common, keymapFromNames, "xkb_keymap_new_from_names");
-            findFunction(common, unrefKeymap, "xkb_keymap_unref");
-            findFunction(common, layoutsForKey, "xkb_keymap_num_layouts_for_key");
-            findFunction(common, symbolsByLevel, "xkb_keymap_key_get_syms_by_level");
-        }
         if (void* x11 = loadedLibrary("libxkbcommon-x11.so.0")) {
             findFunction(x11, coreKeyboard, "xkb_x11_get_core_keyboard_device_id");
             findFunction(x11, keymapFromDevice, "xkb_x11_keymap_new_from_device");
         }
-        if (newContext && keymapFromNames && unrefKeymap && layoutsForKey && symbolsByLevel)
-            context = newContext(0);
     }
 
     // The letter a to z that the key has in the first of the keymap's layouts that
     // gives it one; a null QChar if none does.
-    QChar latinLetter(void* keymap, std::uint32_t keycode) const {
-        const std::uint32_t layouts = layoutsForKey(keymap, keycode);
-        for (std::uint32_t layout = 0; layout < layouts; ++layout) {
-            const std::uint32_t* symbols = nullptr;
-            if (symbolsByLevel(keymap, keycode, layout, 0, &symbols) > 0 && symbols[0] >= 'a' &&
-                symbols[0] <= 'z')
+    static QChar latinLetter(xkb_keymap* keymap, xkb_keycode_t keycode) {
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+        for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
+            const xkb_keysym_t* symbols = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &symbols) > 0 &&
+                symbols[0] >= 'a' && symbols[0] <= 'z')
                 return QChar(char16_t(symbols[0]));
         }
         return {};
@@ -67,19 +48,21 @@ struct Xkb {
 
     // The keymap of the X server's keyboard, read anew each time, as the person may
     // have changed it; nullptr away from X11.
-    void* serversKeymap() const {
+    xkb_keymap* serversKeymap() const {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11 || !coreKeyboard || !keymapFromDevice)
             return nullptr;
         const std::int32_t device = coreKeyboard(x11->connection());
-        return device < 0 ? nullptr : keymapFromDevice(context, x11->connection(), device, 0);
+        return device < 0 ? nullptr
+                          : keymapFromDevice(context, x11->connection(), device,
+                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
     }
 
     // The US layout, the Latin layout of a keymap that has none of its own.
-    void* usKeymap() const {
-        static void* const keymap = [this] {
-            const RuleNames names{nullptr, nullptr, "us", nullptr, nullptr};
-            return keymapFromNames(context, &names, 0);
+    xkb_keymap* usKeymap() const {
+        static xkb_keymap* const keymap = [this] {
+            const xkb_rule_names names{nullptr, nullptr, "us", nullptr, nullptr};
+            return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         }();
         return keymap;
     }
@@ -92,18 +75,18 @@ const Xkb& xkb() {
 
 // The key's letter in the first Latin layout of the keymap, or of the US layout.
 QChar latinLetterOf(const QKeyEvent& key) {
-    const Xkb& functions = xkb();
-    if (!functions.context || key.nativeScanCode() == 0)
+    const Xkb& keymaps = xkb();
+    if (!keymaps.context || key.nativeScanCode() == 0)
         return {};
-    const std::uint32_t keycode = key.nativeScanCode();
-    if (void* keymap = functions.serversKeymap()) {
-        const QChar letter = functions.latinLetter(keymap, keycode);
-        functions.unrefKeymap(keymap);
+    const xkb_keycode_t keycode = key.nativeScanCode();
+    if (xkb_keymap* keymap = keymaps.serversKeymap()) {
+        const QChar letter = Xkb::latinLetter(keymap, keycode);
+        xkb_keymap_unref(keymap);
         if (!letter.isNull())
             return letter;
     }
-    void* us = functions.usKeymap();
-    return us ? functions.latinLetter(us, keycode) : QChar();
+    xkb_keymap* us = keymaps.usKeymap();
+    return us ? Xkb::latinLetter(us, keycode) : QChar();
 }
 
 bool anyMarks(const QList<QAction*>& actions, QChar letter) {

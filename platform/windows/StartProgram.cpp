@@ -1,13 +1,12 @@
 // The start entry: opens the display, shows the start form and runs the event loop.
 
 #include "platform/startup/FontConfiguration.h"
+#include "platform/windows/GnomeTextScaling.h"
 #include "platform/windows/QtPlatform.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,44 +63,6 @@ bool drawsOnWayland() {
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
            QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                              QLatin1String("/platforms/libqwayland-generic.so"));
-}
-
-// GNOME's text scaling factor (its Large Text is 1.25), read through GSettings, whose
-// library is loaded only here and only on GNOME; 1 where it cannot be read. The few
-// functions are declared here rather than through GIO's header, which would make GLib's
-// headers a need of the build.
-double gnomeTextScaling() {
-    void* gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!gio)
-        return 1;
-    using Source = void* (*)();
-    using Lookup = void* (*)(void*, const char*, int);
-    using HasKey = int (*)(void*, const char*);
-    using NewFull = void* (*)(void*, void*, const char*);
-    using GetDouble = double (*)(void*, const char*);
-    using Unref = void (*)(void*);
-    const auto source =
-        reinterpret_cast<Source>(dlsym(gio, "g_settings_schema_source_get_default"));
-    const auto lookup = reinterpret_cast<Lookup>(dlsym(gio, "g_settings_schema_source_lookup"));
-    const auto hasKey = reinterpret_cast<HasKey>(dlsym(gio, "g_settings_schema_has_key"));
-    const auto newFull = reinterpret_cast<NewFull>(dlsym(gio, "g_settings_new_full"));
-    const auto getDouble = reinterpret_cast<GetDouble>(dlsym(gio, "g_settings_get_double"));
-    const auto unrefSchema = reinterpret_cast<Unref>(dlsym(gio, "g_settings_schema_unref"));
-    const auto unrefObject = reinterpret_cast<Unref>(dlsym(gio, "g_object_unref"));
-    double factor = 1;
-    void* schemas = source && lookup && hasKey && newFull && getDouble && unrefSchema && unrefObject
-                        ? source()
-                        : nullptr;
-    if (void* schema = schemas ? lookup(schemas, "org.gnome.desktop.interface", 1) : nullptr) {
-        if (hasKey(schema, "text-scaling-factor")) {
-            if (void* settings = newFull(schema, nullptr, nullptr)) {
-                factor = getDouble(settings, "text-scaling-factor");
-                unrefObject(settings);
-            }
-        }
-        unrefSchema(schema);
-    }
-    return factor; // GIO stays loaded: its types cannot be unregistered.
 }
 
 // GNOME's Large Text reaches Qt programs on X11 as Xft.dpi, from which Qt enlarges

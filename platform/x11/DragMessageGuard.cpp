@@ -1,7 +1,5 @@
 #include "platform/x11/DragMessageGuard.h"
 
-#include "platform/support/LoadedLibrary.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -21,17 +19,9 @@ namespace {
 class DragMessageGuard final : public QAbstractNativeEventFilter {
 public:
     explicit DragMessageGuard(xcb_connection_t* connection) : m_connection(connection) {
-        // The functions are found in the library that Qt's X11 platform has loaded,
-        // with the library's own declarations, so that the program does not need
-        // libxcb where it runs on Wayland.
-        if (void* xcb = loadedLibrary("libxcb.so.1")) {
-            findFunction(xcb, m_getSetup, "xcb_get_setup");
-            findFunction(xcb, m_internAtom, "xcb_intern_atom");
-            findFunction(xcb, m_internAtomReply, "xcb_intern_atom_reply");
-        }
         // Every window that this connection creates has an id made of the connection's
         // own base and a number within its mask.
-        if (const xcb_setup_t* setup = m_getSetup ? m_getSetup(connection) : nullptr) {
+        if (const xcb_setup_t* setup = xcb_get_setup(connection)) {
             m_idBase = setup->resource_id_base;
             m_idMask = setup->resource_id_mask;
         }
@@ -57,12 +47,12 @@ private:
     // The drag messages that a drop target receives. Their atoms are asked for only
     // when a message names a window of this program, which a drag never does rightly.
     bool isDragMessage(xcb_atom_t type) {
-        if (!m_dragAtomsKnown && m_internAtom && m_internAtomReply) {
+        if (!m_dragAtomsKnown) {
             static constexpr std::array names{"XdndEnter", "XdndPosition", "XdndLeave", "XdndDrop"};
             for (std::size_t index = 0; index < names.size(); ++index) {
                 const auto length = std::uint16_t(std::char_traits<char>::length(names[index]));
-                xcb_intern_atom_reply_t* reply = m_internAtomReply(
-                    m_connection, m_internAtom(m_connection, 0, length, names[index]), nullptr);
+                xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                    m_connection, xcb_intern_atom(m_connection, 0, length, names[index]), nullptr);
                 m_dragAtoms[index] = reply ? reply->atom : xcb_atom_t(XCB_NONE);
                 std::free(reply);
             }
@@ -73,9 +63,6 @@ private:
     }
 
     xcb_connection_t* m_connection;
-    decltype(&xcb_get_setup) m_getSetup = nullptr;
-    decltype(&xcb_intern_atom) m_internAtom = nullptr;
-    decltype(&xcb_intern_atom_reply) m_internAtomReply = nullptr;
     std::uint32_t m_idBase = 0;
     std::uint32_t m_idMask = 0;
     bool m_dragAtomsKnown = false;

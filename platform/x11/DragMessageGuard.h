@@ -15,8 +15,8 @@
 // The guard drops, before Qt sees them, the drag messages that name a window of this
 // program as the drag's source. None comes over the display's connection rightly: a
 // drag from this program to its own windows is handled inside Qt, without messages.
-// The desktop scenario "doors" sends such a message to a window of Qt alone and
-// fails, naming this guard, once Qt no longer has the fault.
+// The desktop scenario "qt_deafened_by_a_drag_message" sends such a message to a window
+// of Qt alone and fails, naming this guard, once Qt no longer has the fault.
 
 #include <memory>
 
