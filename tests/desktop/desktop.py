@@ -531,7 +531,10 @@ class Desktop:
             self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
             time.sleep(0.5)  # KWin hands the new keymap to its clients.
         else:
-            self.run(["setxkbmap", "-layout", ",".join(layouts)])
+            # A layout's variant is written after it, as "us(dvorak)".
+            names = [re.match(r"([^(]*)(?:\((.*)\))?$", layout).groups("") for layout in layouts]
+            self.run(["setxkbmap", "-layout", ",".join(name for name, _ in names),
+                      "-variant", ",".join(variant for _, variant in names)])
             self.mapped.clear()  # A new keymap has none of the characters put on it.
 
     def click(self, node):

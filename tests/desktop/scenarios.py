@@ -1115,10 +1115,16 @@ def kde_access_keys(program, output_dir):
 # Physical keys on X11, by their key codes (the evdev code + 8): the keys marked C, O, D
 # and I on a US keyboard. GNOME Shell's keys are physical keys already.
 X_KEY_CODES = {"c": 54, "o": 32, "d": 40, "i": 31}
-# Keyboard layouts as a person sets them, and the letter each types with the key marked
-# C; the first layout is the active one.
-LAYOUTS = [("ru,us", "\u0441"), ("ru", "\u0441"), ("gr,us", "\u03c8"), ("il,us", "\u05d1"),
-           ("ara,us", "\u0624"), ("de", "c"), ("fr", "c")]
+# The keys that a Dvorak layout marks C, O, D and I, by the key codes of the US keys
+# that carry them: C on the US I key, O on S, D on H, I on G.
+DVORAK_KEY_CODES = {"c": 31, "o": 39, "d": 43, "i": 42}
+# Keyboard layouts as a person sets them, the letter that the active layout (the first)
+# types with the key marked C in the keymap's first Latin layout, and where that Latin
+# layout marks the letters. Only X11 shares the keymap's own Latin layout (Dvorak here)
+# with the program; on Wayland the US layout's keys are taken (see the README).
+LAYOUTS = [("ru,us", "\u0441", X_KEY_CODES), ("ru", "\u0441", X_KEY_CODES), ("gr,us", "\u03c8", X_KEY_CODES),
+           ("il,us", "\u05d1", X_KEY_CODES), ("ara,us", "\u0624", X_KEY_CODES), ("de", "c", X_KEY_CODES),
+           ("fr", "c", X_KEY_CODES), ("ru,us(dvorak)", "\u0448", DVORAK_KEY_CODES)]
 
 
 def layouts(program, output_dir, display="x11"):
@@ -1129,13 +1135,16 @@ def layouts(program, output_dir, display="x11"):
     if display != "x11":
         expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
 
-    def physical(key):
-        if display != "x11":
-            return key
-        return "+".join(part if part == "alt" else str(X_KEY_CODES[part]) for part in key.split("+"))
-
     with Desktop(program, display=display).start() as desktop:
-        for layout, typed in LAYOUTS:
+        for layout, typed, key_codes in LAYOUTS:
+            if display != "x11" and key_codes is not X_KEY_CODES:
+                continue
+
+            def physical(key, key_codes=key_codes):
+                if display != "x11":
+                    return key
+                return "+".join(part if part == "alt" else str(key_codes[part]) for part in key.split("+"))
+
             desktop.set_layouts(layout.split(","))
             for title, keys, path in COMMANDS:
                 desktop.activate("Form1")

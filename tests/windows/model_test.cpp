@@ -29,6 +29,8 @@ using namespace controls;
 namespace {
 
 constexpr int stepsPerEpisode = 400;
+// The steps of a run unless MODEL_STEPS says otherwise; more make a soak.
+constexpr int defaultSteps = 2000;
 
 // What a user can do, one step at a time, and how a step is told in a report.
 
@@ -603,6 +605,18 @@ std::vector<Step> shorten(std::vector<Step> steps) {
 class ModelTest : public QObject {
     Q_OBJECT
 
+public:
+    // A soak runs for minutes. Qt's own watchdog for a hung test function would end it
+    // after five: in Qt 6.4 its wait can span several data rows, when a row ends and the
+    // next begins before the watchdog wakes. So a soak, and only a soak, gives the
+    // watchdog an hour; ctest's own timeout (--timeout) still ends a soak that hangs.
+    // Qt's test library calls this before anything else.
+    static void initMain() {
+        if (qEnvironmentVariableIntValue("MODEL_STEPS") > defaultSteps &&
+            !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    }
+
 private slots:
     void initTestCase() { quietPlatformNotes(); }
 
@@ -613,7 +627,7 @@ private slots:
         QTest::addColumn<int>("steps");
         const int steps = qEnvironmentVariableIsSet("MODEL_STEPS")
                               ? qEnvironmentVariableIntValue("MODEL_STEPS")
-                              : 2000;
+                              : defaultSteps;
         const unsigned firstSeed = qEnvironmentVariableIsSet("MODEL_SEED")
                                        ? unsigned(qEnvironmentVariableIntValue("MODEL_SEED"))
                                        : 1;
