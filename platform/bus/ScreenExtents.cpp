@@ -1,5 +1,6 @@
 #include "platform/bus/ScreenExtents.h"
 
+#include "platform/support/LoadedLibrary.h"
 #include "platform/textbox/TextBoxAccessible.h"
 
 #include <QAccessible>
@@ -26,21 +27,27 @@ enum CoordinateType : uint { ScreenCoordinates = 0, WindowCoordinates = 1, Paren
 // The X server's own place of a window's client area, in the screen's pixels, or none
 // if the window has no X window or the server does not answer. Qt keeps a window's
 // place in logical pixels, rounded, which at a scale of 2 is a pixel beside a window
-// that the window manager has put at an odd place. libxcb comes with Qt's GUI library.
+// that the window manager has put at an odd place. libxcb comes with Qt's GUI library
+// (LoadedLibrary.h).
 std::optional<QPoint> xPlaceOf(const QWindow* window) {
+    static const auto getGeometry = CONTROLS_LOADED_FUNCTION(xcb_get_geometry);
+    static const auto geometryReply = CONTROLS_LOADED_FUNCTION(xcb_get_geometry_reply);
+    static const auto translate = CONTROLS_LOADED_FUNCTION(xcb_translate_coordinates);
+    static const auto translateReply = CONTROLS_LOADED_FUNCTION(xcb_translate_coordinates_reply);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->handle())
+    if (!x11 || !window->handle() || !getGeometry || !geometryReply || !translate ||
+        !translateReply)
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
     xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+        geometryReply(connection, getGeometry(connection, id), nullptr);
     if (!geometry)
         return std::nullopt;
     const xcb_window_t root = geometry->root;
     std::free(geometry);
-    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t* place =
+        translateReply(connection, translate(connection, id, root, 0, 0), nullptr);
     if (!place)
         return std::nullopt;
     const QPoint topLeft(place->dst_x, place->dst_y);

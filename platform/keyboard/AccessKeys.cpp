@@ -17,30 +17,41 @@ namespace controls::accesskeys {
 
 namespace {
 
-// The keymaps that the lookup reads. xkbcommon comes with Qt's GUI library and is
-// linked; its X11 part comes only with Qt's X11 platform, which loads it, so its two
-// functions are found among the loaded libraries when the program runs, and are null
-// elsewhere (linking it would load it on Wayland too).
+// The keymaps that the lookup reads. xkbcommon comes with Qt's GUI library, and its
+// X11 part with Qt's X11 platform only (LoadedLibrary.h); where a function is missing,
+// access keys keep Qt's own matching.
 struct Xkb {
+    decltype(&xkb_context_new) newContext = CONTROLS_LOADED_FUNCTION(xkb_context_new);
+    decltype(&xkb_keymap_new_from_names) keymapFromNames =
+        CONTROLS_LOADED_FUNCTION(xkb_keymap_new_from_names);
+    decltype(&xkb_keymap_unref) unrefKeymap = CONTROLS_LOADED_FUNCTION(xkb_keymap_unref);
+    decltype(&xkb_keymap_num_layouts_for_key) layoutsForKey =
+        CONTROLS_LOADED_FUNCTION(xkb_keymap_num_layouts_for_key);
+    decltype(&xkb_keymap_key_get_syms_by_level) symbolsByLevel =
+        CONTROLS_LOADED_FUNCTION(xkb_keymap_key_get_syms_by_level);
     decltype(&xkb_x11_get_core_keyboard_device_id) coreKeyboard = nullptr;
     decltype(&xkb_x11_keymap_new_from_device) keymapFromDevice = nullptr;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_context* context = nullptr;
 
     Xkb() {
         if (void* x11 = loadedLibrary("libxkbcommon-x11.so.0")) {
-            findFunction(x11, coreKeyboard, "xkb_x11_get_core_keyboard_device_id");
-            findFunction(x11, keymapFromDevice, "xkb_x11_keymap_new_from_device");
+            coreKeyboard =
+                functionOf<decltype(coreKeyboard)>(x11, "xkb_x11_get_core_keyboard_device_id");
+            keymapFromDevice =
+                functionOf<decltype(keymapFromDevice)>(x11, "xkb_x11_keymap_new_from_device");
         }
+        if (newContext && keymapFromNames && unrefKeymap && layoutsForKey && symbolsByLevel)
+            context = newContext(XKB_CONTEXT_NO_FLAGS);
     }
 
     // The letter a to z that the key has in the first of the keymap's layouts that
     // gives it one; a null QChar if none does.
-    static QChar latinLetter(xkb_keymap* keymap, xkb_keycode_t keycode) {
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+    QChar latinLetter(xkb_keymap* keymap, xkb_keycode_t keycode) const {
+        const xkb_layout_index_t layouts = layoutsForKey(keymap, keycode);
         for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
             const xkb_keysym_t* symbols = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &symbols) > 0 &&
-                symbols[0] >= 'a' && symbols[0] <= 'z')
+            if (symbolsByLevel(keymap, keycode, layout, 0, &symbols) > 0 && symbols[0] >= 'a' &&
+                symbols[0] <= 'z')
                 return QChar(char16_t(symbols[0]));
         }
         return {};
@@ -62,7 +73,7 @@ struct Xkb {
     xkb_keymap* usKeymap() const {
         static xkb_keymap* const keymap = [this] {
             const xkb_rule_names names{nullptr, nullptr, "us", nullptr, nullptr};
-            return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            return keymapFromNames(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         }();
         return keymap;
     }
@@ -80,13 +91,13 @@ QChar latinLetterOf(const QKeyEvent& key) {
         return {};
     const xkb_keycode_t keycode = key.nativeScanCode();
     if (xkb_keymap* keymap = keymaps.serversKeymap()) {
-        const QChar letter = Xkb::latinLetter(keymap, keycode);
-        xkb_keymap_unref(keymap);
+        const QChar letter = keymaps.latinLetter(keymap, keycode);
+        keymaps.unrefKeymap(keymap);
         if (!letter.isNull())
             return letter;
     }
     xkb_keymap* us = keymaps.usKeymap();
-    return us ? Xkb::latinLetter(us, keycode) : QChar();
+    return us ? keymaps.latinLetter(us, keycode) : QChar();
 }
 
 bool anyMarks(const QList<QAction*>& actions, QChar letter) {

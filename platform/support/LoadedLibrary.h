@@ -1,13 +1,24 @@
 #pragma once
 
-// Functions of a system library that only some of Qt's plugins load (the X11 platform
-// plugin loads xkbcommon's X11 part), found by name when the program runs. Linking the
-// library would load it on every start, also where the plugin that needs it is not
-// used. Their user takes the functions' types from the library's own header.
+// Functions of the system libraries that Qt has loaded, found by name when the program
+// runs, with the types that the libraries' own headers give them.
+//
+// Qt's GUI library brings libxcb, xkbcommon and fontconfig at every start. The program
+// does not link them itself: named by the program, a library stands among the first
+// that the dynamic loader searches for every symbol of every library, and the start
+// took 0.4 M more instructions (0.6 %; callgrind, offscreen, Qt 6.4) with the three
+// linked. Only Qt's X11 platform brings xkbcommon's X11 part; linking it would load it
+// on every start.
 
 #include <dlfcn.h>
 
 namespace controls {
+
+// The function of this name among the libraries that the program has loaded; nullptr
+// if none has it. Its type is the one that the library's header declares.
+template <typename Function> Function loadedFunction(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
 
 // The library of this file name if it is loaded already; nullptr if it is not. It
 // never loads one.
@@ -15,10 +26,12 @@ inline void* loadedLibrary(const char* file) {
     return dlopen(file, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
-// Sets function to the library's function of this name; to nullptr if it has none.
-template <typename Function>
-void findFunction(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+// The function of this name in a library; nullptr if it has none.
+template <typename Function> Function functionOf(void* library, const char* name) {
+    return reinterpret_cast<Function>(dlsym(library, name));
 }
 
 } // namespace controls
+
+// A function of a loaded library by its own name, with its header's type.
+#define CONTROLS_LOADED_FUNCTION(name) ::controls::loadedFunction<decltype(&name)>(#name)

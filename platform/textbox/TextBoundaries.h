@@ -9,6 +9,13 @@
 // (WordEnd), and so does a sentence; a text box's line is all of its text. Every
 // answer is a stretch inside the text, empty where there is nothing, and offsets
 // outside the text are taken as its nearer end.
+//
+// Qt's own answers (QAccessibleTextInterface::textAtOffset and its kin,
+// src/gui/accessible/qaccessible.cpp) never return for the word or sentence at the end
+// of a text, and give stretches outside the text, such as (-1, 0) for the word before
+// offset 1. Seen on Qt 6.4 (Debian 12) and 6.8 (Debian 13); qt_faults_test's
+// wordAtTheEndNeverReturns and wordBeforeTheSecondLetterIsOutsideTheText tell when Qt
+// mends them, and the bus_fuzz scenario counts every wrong answer.
 
 namespace controls {
 

@@ -2,11 +2,14 @@
 
 // What the accessibility bus learns of a text box. The bus counts a text in
 // characters (Unicode code points), while Qt counts it in UTF-16 units, in which an
-// emoji or a rarer ideograph is two; Qt's own report of a line edit hands its
-// counts to the bus unchanged, so that a screen reader moving by character reads
-// half an emoji. This report counts the box's text, its caret, its selection, its
-// characters' places and its changes in characters; everything else is reported as
-// Qt reports a line edit.
+// emoji or a rarer ideograph is two; Qt's own report of a line edit
+// (QAccessibleLineEdit, src/widgets/accessible/simplewidgets.cpp) hands its counts to
+// the bus unchanged (src/gui/accessible/linux/atspiadaptor.cpp), so that a screen
+// reader moving by character reads half an emoji. This report counts the box's text,
+// its caret, its selection, its characters' places and its changes in characters;
+// everything else is reported as Qt reports a line edit. Seen on Qt 6.4 (Debian 12)
+// and 6.8 (Debian 13); qt_faults_test's lineEditCountsTextInUtf16Units tells when Qt
+// mends it.
 
 #include <QList>
 #include <QRect>

@@ -1,5 +1,7 @@
 #include "platform/x11/DragMessageGuard.h"
 
+#include "platform/support/LoadedLibrary.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -21,7 +23,7 @@ public:
     explicit DragMessageGuard(xcb_connection_t* connection) : m_connection(connection) {
         // Every window that this connection creates has an id made of the connection's
         // own base and a number within its mask.
-        if (const xcb_setup_t* setup = xcb_get_setup(connection)) {
+        if (const xcb_setup_t* setup = m_getSetup ? m_getSetup(connection) : nullptr) {
             m_idBase = setup->resource_id_base;
             m_idMask = setup->resource_id_mask;
         }
@@ -47,12 +49,12 @@ private:
     // The drag messages that a drop target receives. Their atoms are asked for only
     // when a message names a window of this program, which a drag never does rightly.
     bool isDragMessage(xcb_atom_t type) {
-        if (!m_dragAtomsKnown) {
+        if (!m_dragAtomsKnown && m_internAtom && m_internAtomReply) {
             static constexpr std::array names{"XdndEnter", "XdndPosition", "XdndLeave", "XdndDrop"};
             for (std::size_t index = 0; index < names.size(); ++index) {
                 const auto length = std::uint16_t(std::char_traits<char>::length(names[index]));
-                xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-                    m_connection, xcb_intern_atom(m_connection, 0, length, names[index]), nullptr);
+                xcb_intern_atom_reply_t* reply = m_internAtomReply(
+                    m_connection, m_internAtom(m_connection, 0, length, names[index]), nullptr);
                 m_dragAtoms[index] = reply ? reply->atom : xcb_atom_t(XCB_NONE);
                 std::free(reply);
             }
@@ -63,6 +65,11 @@ private:
     }
 
     xcb_connection_t* m_connection;
+    // libxcb comes with Qt's GUI library (LoadedLibrary.h).
+    decltype(&xcb_get_setup) m_getSetup = CONTROLS_LOADED_FUNCTION(xcb_get_setup);
+    decltype(&xcb_intern_atom) m_internAtom = CONTROLS_LOADED_FUNCTION(xcb_intern_atom);
+    decltype(&xcb_intern_atom_reply) m_internAtomReply =
+        CONTROLS_LOADED_FUNCTION(xcb_intern_atom_reply);
     std::uint32_t m_idBase = 0;
     std::uint32_t m_idMask = 0;
     bool m_dragAtomsKnown = false;

@@ -16,10 +16,9 @@ package=$(ls "$work"/controls-demo_*.deb)
 [[ $(dpkg-deb -f "$package" Package) == controls-demo ]] || fail "package name"
 [[ $(dpkg-deb -f "$package" Version) == "$version" ]] || fail "version $(dpkg-deb -f "$package" Version)"
 depends=$(dpkg-deb -f "$package" Depends)
-# Each library that the program links comes from a package that Depends names, with
-# the lowest version that the library's package gives (libxcb1 gives none); the
-# packages are found by the files that provide the libraries, as their names differ
-# between releases (libqt6core6 became libqt6core6t64).
+# Each library that the program links comes from a package that Depends names with a
+# lowest version; the packages are found by the files that provide the libraries, as
+# their names differ between releases (libqt6core6 became libqt6core6t64).
 program=$build/controls-demo
 # The package that installed a file. With /lib merged into /usr, a release may have
 # registered the file under either name.
@@ -39,8 +38,7 @@ for library in $libraries; do
     [[ -n $path ]] || { fail "$library is not found on this system"; continue; }
     provider=$(providerOf "$path")
     [[ -n $provider ]] || { fail "no installed package provides $path"; continue; }
-    [[ ", $depends," == *", $provider (>="* || ", $depends," == *", $provider,"* ]] ||
-        fail "Depends lacks $provider, which provides $library: $depends"
+    [[ $depends == *"$provider (>="* ]] || fail "Depends lacks $provider, which provides $library: $depends"
 done
 for needed in qt6-qpa-plugins fonts-dejavu-core; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed, which the program loads at run time: $depends"
