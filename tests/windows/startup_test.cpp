@@ -56,6 +56,10 @@ class StartUpTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Fontconfig keeps state of its own until it is told to end; this test is its only
+    // user here (no GUI application), so it ends it, and a leak check sees nothing.
+    void cleanupTestCase() { FcFini(); }
+
     // The configuration that the start loads, against the one that fontconfig's FcInit
     // loads: the same fonts, and the same font for every request, with a user's own
     // file that changes what a family gives.
