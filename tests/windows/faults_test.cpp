@@ -4,6 +4,7 @@
 
 #include "CommandRows.h"
 #include "Driving.h"
+#include "LiveWindows.h"
 #include "platform/windows/QtPlatform.h"
 
 #include <QApplication>
@@ -95,10 +96,9 @@ QList<QMessageBox*> reports() {
 class FaultsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FaultyPlatform> m_platform;
-    QMainWindow* m_form1 = nullptr;
+    LiveWindows<FaultyPlatform> m_live;
 
-    QWidget* window(FormId form) const { return m_platform->window(form); }
+    QWidget* window(FormId form) const { return m_live.window(form); }
 
     // Runs a command the way the user does: its menu item, or its push button.
     void runThroughTheWindow(const Command& command) {
@@ -106,23 +106,19 @@ class FaultsTest : public QObject {
             click(control(window(command.target), "Command1"));
             return;
         }
-        const QString problem = chooseByKeys(m_form1, command.path.items());
+        const QString problem = chooseByKeys(m_live.form1(), command.path.items());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
 private slots:
     void initTestCase() { quietPlatformNotes(); }
 
-    void init() {
-        m_platform = std::make_unique<FaultyPlatform>(program);
-        m_form1 = showStartForm(*m_platform);
-        QVERIFY(m_form1);
-    }
+    void init() { QVERIFY2(m_live.start(), "Form1 did not become active"); }
 
     void cleanup() {
         closeMenus();
         qDeleteAll(reports());
-        m_platform.reset();
+        m_live.stop();
     }
 
     void failureIsReportedAndTheRunGoesOn_data() { addCommandStatusRows(Statuses::FailingOnly); }
@@ -136,7 +132,7 @@ private slots:
         for (FormId form : secondaryForms) {
             if (form == command.target)
                 continue;
-            m_platform->registry().show(form);
+            m_live.platform().registry().show(form);
             QWidget* shown = window(form);
             if (auto* box = shown->findChild<QLineEdit*>())
                 box->setText("Galahad");
@@ -145,17 +141,17 @@ private slots:
             bystanderStates << stateOf(shown);
         }
         if (command.method == Method::Hide)
-            m_platform->registry().show(command.target);
+            m_live.platform().registry().show(command.target);
         const bool shownBefore = window(command.target) && window(command.target)->isVisible();
 
-        m_platform->fault = FaultyPlatform::Fault{command.target, command.method, status};
+        m_live.platform().fault = FaultyPlatform::Fault{command.target, command.method, status};
         StandardErrorCapture standardError;
         runThroughTheWindow(command);
         QTRY_COMPARE(reports().size(), 1);
 
         // The report names the status in decimal and hexadecimal, the form, its
         // interface identity and the method, in the box and on one line of standard error.
-        const FormClass& target = m_platform->registry().formClass(command.target);
+        const FormClass& target = m_live.platform().registry().formClass(command.target);
         const QString items[] = {number, "form " + text(target.name()),
                                  QString::fromStdString(toString(target.interfaceId)),
                                  text(nameOf(command.method))};
@@ -169,7 +165,7 @@ private slots:
 
         // The failed call changed nothing, and no other window changed.
         QCOMPARE(window(command.target)->isVisible(), shownBefore);
-        QVERIFY(m_form1->isVisible());
+        QVERIFY(m_live.form1()->isVisible());
         QStringList bystandersAfter;
         for (FormId form : secondaryForms)
             if (form != command.target) {
@@ -179,7 +175,7 @@ private slots:
         QCOMPARE(bystandersAfter, bystanderStates);
 
         // Once the fault is gone, the same command works, with the report still open.
-        m_platform->fault.reset();
+        m_live.platform().fault.reset();
         runThroughTheWindow(command);
         QTRY_COMPARE(window(command.target)->isVisible(), command.method == Method::Show);
         QCOMPARE(reports().size(), 1);

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Driving.h"
+#include "LiveWindows.h"
 #include "platform/textbox/TextBoundaries.h"
 #include "platform/textbox/TextBox.h"
 #include "platform/windows/QtPlatform.h"
@@ -117,14 +118,14 @@ bool enterBy(const QString& way, QLineEdit* box, const QString& arriving) {
 class InputTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<CountingPlatform> m_platform;
-    QMainWindow* m_form1 = nullptr;
+    LiveWindows<CountingPlatform> m_live;
 
     QLineEdit* showTextBox(const char* name) {
-        m_platform->registry().show(FormId::quest);
-        QWidget* quest = m_platform->window(FormId::quest);
-        if (!QTest::qWaitForWindowActive(quest))
-            qWarning("quest did not become active");
+        // A window that does not become active takes no keys: every check after would
+        // fail for that, and say something else.
+        QWidget* quest = m_live.show(FormId::quest);
+        if (!quest)
+            qFatal("quest did not become active");
         auto* box = static_cast<QLineEdit*>(control(quest, name));
         box->setFocus();
         return box;
@@ -133,13 +134,9 @@ class InputTest : public QObject {
 private slots:
     void initTestCase() { quietPlatformNotes(); }
 
-    void init() {
-        m_platform = std::make_unique<CountingPlatform>(program);
-        m_form1 = showStartForm(*m_platform);
-        QVERIFY(m_form1);
-    }
+    void init() { QVERIFY2(m_live.start(), "Form1 did not become active"); }
 
-    void cleanup() { m_platform.reset(); }
+    void cleanup() { m_live.stop(); }
 
     void aMegabytePasteIsCutAtTheBoxsLimit() {
         QLineEdit* box = showTextBox("Text1");
@@ -163,9 +160,10 @@ private slots:
         QApplication::processEvents();
         const double keyMs = double(timer.nsecsElapsed()) / 1e6;
         QCOMPARE(box->window()->focusWidget(), control(box->window(), "Text2"));
-        const QString problem = chooseByKeys(m_form1, commandShowing(FormId::foo).path.items());
+        const QString problem =
+            chooseByKeys(m_live.form1(), commandShowing(FormId::foo).path.items());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY(m_platform->window(FormId::foo)->isVisible());
+        QVERIFY(m_live.platform().window(FormId::foo)->isVisible());
         qInfo("pasting 1 MiB took %.1f ms; the next key took %.1f ms", pasteMs, keyMs);
     }
 
@@ -367,7 +365,7 @@ private slots:
 
         // Hidden and shown again, both are unchanged, not normalized or reordered.
         click(control(box->window(), "Command1"));
-        m_platform->registry().show(FormId::quest);
+        m_live.platform().registry().show(FormId::quest);
         QCOMPARE(box->text(), text);
         QCOMPARE(other->text(), text);
     }
@@ -638,14 +636,16 @@ private slots:
     }
 
     void rapidCommandsKeepOneInstancePerForm() {
-        QAction* commands[] = {actionNamed(m_form1, "Options"), actionNamed(m_form1, "CheckBoxes"),
-                               actionNamed(m_form1, "InputBoxes")};
+        QAction* commands[] = {actionNamed(m_live.form1(), "Options"),
+                               actionNamed(m_live.form1(), "CheckBoxes"),
+                               actionNamed(m_live.form1(), "InputBoxes")};
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) {
             const int which = std::uniform_int_distribution<int>(0, 5)(rng);
             if (which < 3) {
                 commands[which]->trigger();
-            } else if (QWidget* shown = m_platform->window(secondaryForms[std::size_t(which - 3)]);
+            } else if (QWidget* shown =
+                           m_live.platform().window(secondaryForms[std::size_t(which - 3)]);
                        shown && shown->isVisible()) {
                 QTest::mouseClick(control(shown, "Command1"), Qt::LeftButton, {}, QPoint(8, 8));
             }
@@ -661,7 +661,7 @@ private slots:
         std::map<FormId, int> oncePerForm;
         for (FormId form : allForms)
             oncePerForm[form] = 1;
-        QCOMPARE(m_platform->creations, oncePerForm);
+        QCOMPARE(m_live.platform().creations, oncePerForm);
     }
 };
 

@@ -326,8 +326,10 @@ private:
     // The control that keys reach in a window made active for them.
     QWidget* focusFor(int form) {
         window(form)->activateWindow();
+        // A window that does not become active takes no keys: the model would then
+        // disagree with it over something else.
         if (!QTest::qWaitForWindowActive(window(form)))
-            qWarning("%s did not become active", qPrintable(window(form)->objectName()));
+            qFatal("%s did not become active", qPrintable(window(form)->objectName()));
         return window(form)->focusWidget();
     }
 

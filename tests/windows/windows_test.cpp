@@ -2,6 +2,7 @@
 
 #include "CommandRows.h"
 #include "Driving.h"
+#include "LiveWindows.h"
 #include "platform/windows/FormWindow.h"
 #include "platform/windows/QtPlatform.h"
 #include "program/Program.h"
@@ -103,18 +104,17 @@ CONTROLS_CHECK_DESCRIPTION(shuffledDescription);
 class WindowsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QtPlatform> m_platform;
-    QMainWindow* m_form1 = nullptr;
+    LiveWindows<> m_live;
 
-    QWidget* window(FormId form) const { return m_platform->window(form); }
+    QWidget* window(FormId form) const { return m_live.window(form); }
 
     void chooseByKeys(std::span<const std::string_view> path) {
-        const QString problem = controls::chooseByKeys(m_form1, path);
+        const QString problem = controls::chooseByKeys(m_live.form1(), path);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void chooseByMouse(std::span<const std::string_view> path) {
-        const QString problem = controls::chooseByMouse(m_form1, path);
+        const QString problem = controls::chooseByMouse(m_live.form1(), path);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -136,22 +136,17 @@ private slots:
     void initTestCase() { quietPlatformNotes(); }
 
     void init() {
-        m_platform = std::make_unique<QtPlatform>(program);
-        m_form1 = showStartForm(*m_platform);
-        QVERIFY(m_form1);
-        QCOMPARE(m_form1->logicalDpiX(), 96);
-        QCOMPARE(m_form1->logicalDpiY(), 96);
+        QVERIFY2(m_live.start(), "Form1 did not become active");
+        QCOMPARE(m_live.form1()->logicalDpiX(), 96);
+        QCOMPARE(m_live.form1()->logicalDpiY(), 96);
     }
 
-    void cleanup() {
-        closeMenus();
-        m_platform.reset();
-    }
+    void cleanup() { m_live.stop(); }
 
     void menuBarMatchesItsDescription() {
         QStringList expected, actual;
         describeMenu(form1Description.menuTree, 0, expected);
-        describeMenu(m_form1->menuBar(), 0, actual);
+        describeMenu(m_live.form1()->menuBar(), 0, actual);
         QCOMPARE(actual.join('\n'), expected.join('\n'));
     }
 
@@ -159,7 +154,7 @@ private slots:
     // the bar drawn as it is against the bar drawn with the markers taken out of the
     // titles differs in a line under the first letter of each, and nowhere else.
     void accessKeysAreUnderlinedWithoutAlt() {
-        QMenuBar* bar = m_form1->menuBar();
+        QMenuBar* bar = m_live.form1()->menuBar();
         const QList<QAction*> titles = bar->actions();
         const QImage marked = bar->grab().toImage();
         QStringList texts;
@@ -211,7 +206,7 @@ private slots:
 
     // Shows a form's window and waits until it is active.
     QMainWindow* shownWindow(FormId form) {
-        m_platform->registry().show(form);
+        m_live.platform().registry().show(form);
         auto* shown = qobject_cast<QMainWindow*>(window(form));
         return QTest::qWaitForWindowActive(shown) ? shown : nullptr;
     }
@@ -219,11 +214,11 @@ private slots:
     // In a window too narrow for every title, the button that shows the others
     // appears, with its icon.
     void narrowMenuBarShowsItsExtensionWithAnIcon() {
-        QMenuBar* bar = m_form1->menuBar();
+        QMenuBar* bar = m_live.form1()->menuBar();
         auto* extension = bar->findChild<QToolButton*>();
         QVERIFY(extension);
         QVERIFY(!extension->isVisible());
-        m_form1->resize(80, m_form1->height());
+        m_live.form1()->resize(80, m_live.form1()->height());
         QTRY_VERIFY(extension->isVisible());
         QVERIFY(!extension->icon().isNull());
         QVERIFY(!extension->icon().pixmap(16).isNull());
@@ -233,7 +228,7 @@ private slots:
     // on the bar, or, when the window is too narrow for it, in the extension's menu
     // while that is open, each time with its place there.
     void titlesAreReportedShowingWhereTheyShow() {
-        QMenuBar* bar = m_form1->menuBar();
+        QMenuBar* bar = m_live.form1()->menuBar();
         auto* extension = bar->findChild<QToolButton*>();
         QVERIFY(extension);
         QAccessibleInterface* barFace = QAccessible::queryAccessibleInterface(bar);
@@ -250,8 +245,8 @@ private slots:
 
         // Narrow enough to push the last titles into the extension, wide enough to
         // keep the first on the bar.
-        m_form1->resize(bar->actionGeometry(bar->actions().first()).right() + 40,
-                        m_form1->height());
+        m_live.form1()->resize(bar->actionGeometry(bar->actions().first()).right() + 40,
+                               m_live.form1()->height());
         QTRY_VERIFY(extension->isVisible());
         const QRect narrowBar(bar->mapToGlobal(QPoint()), bar->size());
         const QRect extensionOnScreen(extension->mapToGlobal(QPoint()), extension->size());
@@ -386,7 +381,7 @@ private slots:
 
     void focusChainFollowsTheTabIndexes() {
         const FormClass shuffled{FormId::quest, shuffledDescription, {}, {}};
-        const std::unique_ptr<FormInstance> instance = m_platform->createInstance(shuffled);
+        const std::unique_ptr<FormInstance> instance = m_live.platform().createInstance(shuffled);
         QWidget* shown = &static_cast<QtFormInstance&>(*instance).window();
         shown->show();
         QVERIFY(QTest::qWaitForWindowActive(shown));
@@ -421,7 +416,7 @@ private slots:
             QCOMPARE(QApplication::activePopupWidget(), nullptr);
             QVERIFY(window(target));
             QVERIFY(QTest::qWaitForWindowActive(window(target)));
-            QVERIFY(m_form1->isVisible());
+            QVERIFY(m_live.form1()->isVisible());
         }
         for (FormId other : secondaryForms)
             QCOMPARE(window(other) != nullptr, other == target);
@@ -445,7 +440,7 @@ private slots:
     void itemsWithoutHandlersChangeNothing() {
         QFETCH(int, item);
         QFETCH(bool, byKeys);
-        m_platform->registry().show(FormId::check);
+        m_live.platform().registry().show(FormId::check);
         click(control(window(FormId::check), "Check2"));
         const QString before = stateOf(window(FormId::check));
 
@@ -462,7 +457,7 @@ private slots:
 
     void subMenusOpenWithoutRunningHandlers() {
         chooseByKeys(menuPathTo(form1Description, "MsgBoxes").items());
-        auto* msgBoxes = m_form1->findChild<QMenu*>("MsgBoxes");
+        auto* msgBoxes = m_live.form1()->findChild<QMenu*>("MsgBoxes");
         QVERIFY(msgBoxes && msgBoxes->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), msgBoxes);
         for (FormId form : secondaryForms)
@@ -470,10 +465,17 @@ private slots:
     }
 
     void exitOpensNothing() {
-        QTest::keyClick(m_form1, Qt::Key_E, Qt::AltModifier);
+        // The same way in opens an enabled title, so a key that does nothing on Exit
+        // has reached the bar and was not lost on the way.
+        QTest::keyClick(m_live.form1(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), "Choices");
+        closeMenus();
+        QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(m_live.form1(), Qt::Key_E, Qt::AltModifier);
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
 
-        QMenuBar* bar = m_form1->menuBar();
+        QMenuBar* bar = m_live.form1()->menuBar();
         QAction* exit = bar->actions().last();
         QCOMPARE(exit->objectName(), "Exit");
         QVERIFY(!exit->isEnabled());
@@ -497,7 +499,8 @@ private slots:
         QFETCH(FormId, form);
         QFETCH(bool, byFrame);
         const Command& command = commandShowing(form);
-        m_platform->dispatchEvent(command.handler, *m_platform->registry().instance(FormId::Form1));
+        m_live.platform().dispatchEvent(command.handler,
+                                        *m_live.platform().registry().instance(FormId::Form1));
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));
 
@@ -520,9 +523,10 @@ private slots:
         else
             click(control(shown, "Command1"));
         QVERIFY(!shown->isVisible());
-        QVERIFY(m_form1->isVisible());
+        QVERIFY(m_live.form1()->isVisible());
 
-        m_platform->dispatchEvent(command.handler, *m_platform->registry().instance(FormId::Form1));
+        m_live.platform().dispatchEvent(command.handler,
+                                        *m_live.platform().registry().instance(FormId::Form1));
         QCOMPARE(window(form), shown);
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         QCOMPARE(stateOf(shown), state);
@@ -535,20 +539,19 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        const std::pair<FormId, const char*> controls[] = {
-            {FormId::foo, "Option1"},  {FormId::foo, "Option2"},    {FormId::foo, "Command1"},
-            {FormId::check, "Check1"}, {FormId::check, "Command1"}, {FormId::quest, "Text1"},
-            {FormId::quest, "Text2"},  {FormId::quest, "Command1"},
-        };
         const std::tuple<const char*, Qt::Key, Qt::KeyboardModifiers> keys[] = {
             {"Return", Qt::Key_Return, Qt::NoModifier},
             {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
             {"Escape", Qt::Key_Escape, Qt::NoModifier},
         };
-        for (const auto& [form, name] : controls)
-            for (const auto& [keyName, key, modifiers] : keys)
-                QTest::addRow("%s on %s of %s", keyName, name, descriptionOf(form).name.data())
-                    << form << name << int(key) << int(modifiers);
+        // Every control of every window that can take the focus.
+        for (FormId form : secondaryForms)
+            for (const ControlDescription& control : descriptionOf(form).controls)
+                if (control.kind != ControlKind::Label)
+                    for (const auto& [keyName, key, modifiers] : keys)
+                        QTest::addRow("%s on %s of %s", keyName, control.name.data(),
+                                      descriptionOf(form).name.data())
+                            << form << text(control.name) << int(key) << int(modifiers);
         QTest::addRow("Space on Command1 of quest")
             << FormId::quest << "Command1" << int(Qt::Key_Space) << int(Qt::NoModifier);
     }
@@ -557,7 +560,7 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        m_platform->registry().show(form);
+        m_live.platform().registry().show(form);
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));
         if (auto* box = shown->findChild<QLineEdit*>("Text1"))
@@ -576,7 +579,7 @@ private slots:
     // and its window stays until the key is let go, and then it is pressed once. A
     // release of Enter whose press the button never had presses nothing.
     void enterPressesAPushButtonOnceWhenLetGo() {
-        m_platform->registry().show(FormId::foo);
+        m_live.platform().registry().show(FormId::foo);
         QWidget* shown = window(FormId::foo);
         QVERIFY(QTest::qWaitForWindowActive(shown));
         auto* button = static_cast<QPushButton*>(control(shown, "Command1"));
@@ -608,7 +611,7 @@ private slots:
     // box for one it has already announced. (What the screen reader says is checked
     // with Orca on the real desktop.)
     void anEmptyBoxTakesTheFocusWithoutMovingItsCaret() {
-        m_platform->registry().show(FormId::quest);
+        m_live.platform().registry().show(FormId::quest);
         QWidget* quest = window(FormId::quest);
         QVERIFY(QTest::qWaitForWindowActive(quest));
         auto* text2 = static_cast<QLineEdit*>(control(quest, "Text2"));
@@ -637,7 +640,7 @@ private slots:
         QFETCH(FormId, form);
         QFETCH(QStringList, clicks);
         QFETCH(QStringList, states);
-        m_platform->registry().show(form);
+        m_live.platform().registry().show(form);
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));
         for (qsizetype step = 0; step < clicks.size(); ++step) {
@@ -647,7 +650,7 @@ private slots:
     }
 
     void labelsNeverTakeTheFocus() {
-        m_platform->registry().show(FormId::quest);
+        m_live.platform().registry().show(FormId::quest);
         QWidget* quest = window(FormId::quest);
         QVERIFY(QTest::qWaitForWindowActive(quest));
         QCOMPARE(quest->focusWidget(), control(quest, "Text1"));
@@ -669,7 +672,7 @@ private slots:
     }
     void resizingMovesNoControl() {
         QFETCH(FormId, form);
-        m_platform->registry().show(form);
+        m_live.platform().registry().show(form);
         auto* shown = qobject_cast<QMainWindow*>(window(form));
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         auto geometries = [shown] {
@@ -687,31 +690,31 @@ private slots:
     }
 
     void showingAShownWindowRaisesIt() {
-        m_platform->registry().show(FormId::foo);
-        m_platform->registry().show(FormId::check);
+        m_live.platform().registry().show(FormId::foo);
+        m_live.platform().registry().show(FormId::check);
         QVERIFY(QTest::qWaitForWindowActive(window(FormId::check)));
-        m_platform->registry().show(FormId::foo);
+        m_live.platform().registry().show(FormId::foo);
         QVERIFY(QTest::qWaitForWindowActive(window(FormId::foo)));
         QVERIFY(window(FormId::check)->isVisible());
     }
 
     void onlyOmittedArgumentsAreSupported() {
-        FormInstance& foo = m_platform->registry().ensureInstance(FormId::foo);
-        FormInstance& form1 = *m_platform->registry().instance(FormId::Form1);
-        QVERIFY(m_platform->show(foo, Modality::Modal, omitted) < 0);
-        QVERIFY(m_platform->show(foo, omitted, &form1) < 0);
+        FormInstance& foo = m_live.platform().registry().ensureInstance(FormId::foo);
+        FormInstance& form1 = *m_live.platform().registry().instance(FormId::Form1);
+        QVERIFY(m_live.platform().show(foo, Modality::Modal, omitted) < 0);
+        QVERIFY(m_live.platform().show(foo, omitted, &form1) < 0);
         QVERIFY(!window(FormId::foo)->isVisible());
     }
 
     void closingForm1EndsTheRun() {
         for (FormId form : secondaryForms)
-            m_platform->registry().show(form);
-        QTimer::singleShot(0, m_form1, [this] { m_form1->close(); });
+            m_live.platform().registry().show(form);
+        QTimer::singleShot(0, m_live.form1(), [this] { m_live.form1()->close(); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
         for (FormId form : secondaryForms)
             QVERIFY(window(form)->isVisible());
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!m_form1->isVisible());
+        QVERIFY(!m_live.form1()->isVisible());
     }
 };
 
