@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <algorithm>
+
 namespace controls {
 
 QMainWindow* showStartForm(QtPlatform& platform) {
@@ -35,16 +37,32 @@ std::string_view firstFocusedControl(const FormDescription& form) {
 }
 
 QString stateOf(const QWidget* window) {
-    QStringList state;
+    std::map<QString, bool> checked;
+    std::map<QString, QString> typed;
     for (const QWidget* widget : window->findChildren<QWidget*>()) {
         if (auto* button = qobject_cast<const QAbstractButton*>(widget);
             button && button->isCheckable())
-            state << button->objectName() + (button->isChecked() ? " set" : " clear");
+            checked[button->objectName()] = button->isChecked();
         else if (auto* box = qobject_cast<const QLineEdit*>(widget))
-            state << box->objectName() + " \"" + box->text() + "\"";
+            typed[box->objectName()] = box->text();
     }
+    return stateText(checked, typed);
+}
+
+QString stateText(const std::map<QString, bool>& checked, const std::map<QString, QString>& typed) {
+    QStringList state;
+    for (const auto& [name, set] : checked)
+        state << name + (set ? " set" : " clear");
+    for (const auto& [name, text] : typed)
+        state << name + " \"" + text + "\"";
     state.sort();
     return state.join(", ");
+}
+
+int formWindowCount() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.begin(), windows.end(),
+                             [](QWidget* w) { return qobject_cast<QMainWindow*>(w) != nullptr; }));
 }
 
 QWidget* control(const QWidget* window, std::string_view name) {

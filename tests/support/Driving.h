@@ -5,6 +5,8 @@
 #include "program/Program.h"
 
 #include <QString>
+
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -31,6 +33,13 @@ std::string_view firstFocusedControl(const FormDescription& form);
 // What the user can change in a window, in name order: "Check1 set, Check2 clear",
 // "Text1 \"typed\"".
 QString stateOf(const QWidget* window);
+
+// The same, written from the state of each option or box (set or clear) and the text
+// of each text box, by their names.
+QString stateText(const std::map<QString, bool>& checked, const std::map<QString, QString>& typed);
+
+// How many form windows the program has made, shown or hidden.
+int formWindowCount();
 
 // The control of this name on a window; it stops the test when there is none.
 QWidget* control(const QWidget* window, std::string_view name);

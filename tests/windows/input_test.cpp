@@ -654,10 +654,7 @@ private slots:
         }
         QApplication::processEvents();
 
-        int windows = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            windows += qobject_cast<QMainWindow*>(widget) ? 1 : 0;
-        QCOMPARE(windows, int(allForms.size()));
+        QCOMPARE(formWindowCount(), int(allForms.size()));
         std::map<FormId, int> oncePerForm;
         for (FormId form : allForms)
             oncePerForm[form] = 1;

@@ -224,15 +224,7 @@ struct ModelForm {
     std::map<QString, QString> text;
     std::map<QString, History> history;
 
-    QString state() const {
-        QStringList parts;
-        for (const auto& [name, set] : checked)
-            parts << name + (set ? " set" : " clear");
-        for (const auto& [name, typed] : text)
-            parts << name + " \"" + typed + "\"";
-        parts.sort();
-        return parts.join(", ");
-    }
+    QString state() const { return stateText(checked, text); }
 };
 
 struct Model {
@@ -550,9 +542,7 @@ private:
             return "a menu is still open: " + popup->objectName();
         if (!m_form1->isVisible())
             return "Form1 is no longer shown";
-        int windows = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            windows += qobject_cast<QMainWindow*>(widget) ? 1 : 0;
+        const int windows = formWindowCount();
         int created = 1;
         for (int form = 0; form < int(secondaryForms.size()); ++form) {
             const ModelForm& model = m_model.forms[form];

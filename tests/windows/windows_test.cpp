@@ -421,10 +421,7 @@ private slots:
         for (FormId other : secondaryForms)
             QCOMPARE(window(other) != nullptr, other == target);
         // Choosing it again while shown opened no second window.
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        QCOMPARE(std::count_if(windows.begin(), windows.end(),
-                               [](QWidget* w) { return qobject_cast<QMainWindow*>(w) != nullptr; }),
-                 2);
+        QCOMPARE(formWindowCount(), 2);
     }
 
     void itemsWithoutHandlersChangeNothing_data() {
