@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+from desktop import start_buses  # noqa: E402
+
 build = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 PROGRAM = os.path.join(build, "controls-demo")
@@ -44,25 +47,11 @@ def stop(process):
             process.wait()
 
 
-def wait_for(condition, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"waited {timeout} s for {what}")
-        time.sleep(0.05)
-
-
 def buses(env, processes, label):
     """A session bus and the accessibility bus, as a desktop has them: without a
     session bus, every Qt program's start forks dbus-launch and waits for it."""
-    path = os.path.join(work, f"bus-{label}")
-    processes.append(spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path], env))
-    wait_for(lambda: os.path.exists(path), "the session bus")
-    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
-    processes.append(spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env))
-    wait_for(lambda: subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
-                                     "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=env,
-                                    capture_output=True).returncode == 0, "the accessibility bus")
+    start_buses(lambda command: processes.append(spawn(command, env)), env,
+                os.path.join(work, f"bus-{label}"), accessibility=False)
 
 
 def x_server(window_manager):

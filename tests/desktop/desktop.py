@@ -20,6 +20,7 @@ import pyatspi
 
 import gnome
 import kde
+import keyboard
 
 TIMEOUT = 10.0
 
@@ -43,6 +44,23 @@ def wait_until(condition, what, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise Failure(f"waited {timeout:.0f} s for {what}")
         time.sleep(0.05)
+
+
+def start_buses(spawn, env, path, accessibility):
+    """A session bus at a path and the accessibility bus, as a desktop has them, with
+    spawn(command) starting each; env gets the session bus's address. With
+    accessibility, the desktop asks programs to use it, as a screen reader's start
+    does; without, programs only find it there."""
+    spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path])
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+    wait_until(lambda: os.path.exists(path), "the D-Bus session bus")
+    spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    ask = (["org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+            "variant:boolean:true"] if accessibility else ["org.a11y.Bus.GetAddress"])
+    wait_until(lambda: subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                                       "/org/a11y/bus"] + ask, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL).returncode == 0,
+               "the accessibility bus")
 
 
 # A process that owns the bus name given as its argument, and does nothing else.
@@ -105,19 +123,8 @@ class Desktop:
         if self.display.startswith("kde"):
             self._write_plasma_settings()
 
-        bus = os.path.join(self.dir, "bus")
-        self._spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
-        wait_until(lambda: os.path.exists(bus), "the D-Bus session bus")
+        start_buses(self._spawn, self.env, os.path.join(self.dir, "bus"), accessibility=True)
         os.environ.update(self.env)  # This process reads the same buses.
-
-        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_until(lambda: self._quiet(["dbus-send", "--session", "--dest=org.a11y.Bus",
-                                        "--print-reply", "/org/a11y/bus",
-                                        "org.freedesktop.DBus.Properties.Set",
-                                        "string:org.a11y.Status", "string:IsEnabled",
-                                        "variant:boolean:true"]),
-                   "the accessibility bus")
 
         for name in self.services:
             self._spawn([sys.executable, "-c", OWN_NAME, name])
@@ -467,7 +474,7 @@ class Desktop:
 
     def type(self, text):
         if self.shell:
-            self.shell.press(*gnome.chords_typing(text), delay=0.02)
+            self.shell.press(*keyboard.chords_typing(text), delay=0.02)
         else:
             self.run(["xdotool", "type", "--delay", "20", text])
 

@@ -14,7 +14,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from gnome import press_chords
+from keyboard import press_chords
 
 KWIN = "org.kde.KWin"
 
