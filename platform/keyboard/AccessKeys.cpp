@@ -35,10 +35,8 @@ struct Xkb {
 
     Xkb() {
         if (void* x11 = loadedLibrary("libxkbcommon-x11.so.0")) {
-            coreKeyboard =
-                functionOf<decltype(coreKeyboard)>(x11, "xkb_x11_get_core_keyboard_device_id");
-            keymapFromDevice =
-                functionOf<decltype(keymapFromDevice)>(x11, "xkb_x11_keymap_new_from_device");
+            coreKeyboard = CONTROLS_LIBRARY_FUNCTION(x11, xkb_x11_get_core_keyboard_device_id);
+            keymapFromDevice = CONTROLS_LIBRARY_FUNCTION(x11, xkb_x11_keymap_new_from_device);
         }
         if (newContext && keymapFromNames && unrefKeymap && layoutsForKey && symbolsByLevel)
             context = newContext(XKB_CONTEXT_NO_FLAGS);

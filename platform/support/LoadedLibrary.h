@@ -1,7 +1,8 @@
 #pragma once
 
-// Functions of the system libraries that Qt has loaded, found by name when the program
-// runs, with the types that the libraries' own headers give them.
+// Functions of the system libraries that Qt has loaded, or that the program loads itself
+// where it needs one (GIO, on GNOME: GnomeTextScaling.cpp), found by name when the
+// program runs, with the types that the libraries' own headers give them.
 //
 // Qt's GUI library brings libxcb, xkbcommon and fontconfig at every start. The program
 // does not link them itself: named by the program, a library stands among the first
@@ -33,5 +34,8 @@ template <typename Function> Function functionOf(void* library, const char* name
 
 } // namespace controls
 
-// A function of a loaded library by its own name, with its header's type.
+// A function of a loaded library by its own name, with its header's type; the same
+// from one library.
 #define CONTROLS_LOADED_FUNCTION(name) ::controls::loadedFunction<decltype(&name)>(#name)
+#define CONTROLS_LIBRARY_FUNCTION(library, name)                                                   \
+    ::controls::functionOf<decltype(&name)>(library, #name)
