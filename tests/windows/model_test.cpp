@@ -601,7 +601,7 @@ public:
     // A soak runs for minutes. Qt's own watchdog for a hung test function would end it
     // after five: in Qt 6.4 its wait can span several data rows, when a row ends and the
     // next begins before the watchdog wakes. So a soak, and only a soak, gives the
-    // watchdog an hour; ctest's own timeout (--timeout) still ends a soak that hangs.
+    // watchdog an hour; ctest's timeout for the test still ends a soak that hangs.
     // Qt's test library calls this before anything else.
     static void initMain() {
         if (qEnvironmentVariableIntValue("MODEL_STEPS") > defaultSteps &&
