@@ -13,6 +13,15 @@
 //   length is given in bytes of UTF-8, as GTK takes it), and the places that
 //   ScreenExtents.h answers;
 // - everything else goes to Qt's bridge.
+//
+// Where Qt goes wrong: AtSpiAdaptor::handleMessage and the functions that it calls
+// (src/gui/accessible/linux/atspiadaptor.cpp) read message.arguments().at(n) without
+// a look at the count, so Properties.GetAll, whose one argument is read as Get's two,
+// ends the program; InsertText takes its length in UTF-16 units and puts in more than
+// the call gave; getRangeExtents asks for every offset between its two, and never
+// answers the largest. Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13). The
+// desktop scenario qt_faults_on_the_bus asks Qt alone each of these and fails, naming
+// what may go, for each fault that Qt no longer has.
 
 namespace controls {
 

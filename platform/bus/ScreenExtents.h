@@ -10,6 +10,13 @@
 // the screen, Qt's answers stand, but for the place of a stretch of text, which is
 // answered here everywhere (Qt's bridge asks for the place of every offset between the
 // two it is given, however far apart they are, and so never answers some calls).
+//
+// Where Qt goes wrong: AtSpiAdaptor::getExtents, getCharacterExtents, getRangeExtents
+// and the point of GetAccessibleAtPoint and Contains (src/gui/accessible/linux/
+// atspiadaptor.cpp) take QAccessibleInterface::rect() as it is, in logical pixels.
+// Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13); the desktop scenario
+// qt_faults_on_the_bus measures Qt alone at scale 2 and fails once its places are the
+// screen's.
 
 #include <QPoint>
 

@@ -83,17 +83,27 @@ class Bus:
         except (GLib.Error, Unanswered):
             return False
 
-    def application(self, name):
-        """The bus name of the application of that name."""
+    def application(self, name, window=None):
+        """The bus name of the application of that name (with a window of that title, if
+        one is given: Qt alone on Wayland can put an application on the bus twice, once
+        without its windows)."""
         for bus_name, _ in self.call("org.a11y.atspi.Registry", ROOT, ACCESSIBLE, "GetChildren")[0]:
             try:
                 found = self.call(bus_name, ROOT, "org.freedesktop.DBus.Properties", "Get",
                                   "ss", (ACCESSIBLE, "Name"))[0]
+                if found == name and (window is None or window in self.windows(bus_name)):
+                    return bus_name
             except GLib.Error:
                 continue
-            if found == name:
-                return bus_name
         return None
+
+    def windows(self, bus_name):
+        """The paths of an application's windows, by title."""
+        paths = {}
+        for _, path in self.call(bus_name, ROOT, ACCESSIBLE, "GetChildren")[0]:
+            paths[self.call(bus_name, path, "org.freedesktop.DBus.Properties", "Get", "ss",
+                            (ACCESSIBLE, "Name"))[0]] = path
+        return paths
 
     def call(self, bus_name, path, interface, member, signature="", arguments=()):
         """Calls a method; returns its answer, raises GLib.Error for an error answered

@@ -96,15 +96,16 @@ class Desktop:
 
     # Starting and stopping the desktop and the program.
 
-    def start(self, program_wrapper=()):
-        """Starts the desktop and the program; if any of it fails, stops what it started."""
+    def start(self, program_wrapper=(), with_program=True):
+        """Starts the desktop and the program (or the desktop alone); if any of it fails,
+        stops what it started."""
         try:
-            return self._start(program_wrapper)
+            return self._start(program_wrapper, with_program)
         except BaseException as error:
             self.__exit__(type(error), error, None)
             raise
 
-    def _start(self, program_wrapper):
+    def _start(self, program_wrapper, with_program):
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {
@@ -149,7 +150,8 @@ class Desktop:
             # Like a person who needs it, the screen reader runs before the program starts.
             self.screen_reader.start()
 
-        self.start_program(program_wrapper)
+        if with_program:
+            self.start_program(program_wrapper)
         return self
 
     def start_program(self, program_wrapper=()):
@@ -361,13 +363,19 @@ class Desktop:
     # The program as the accessibility bus shows it.
 
     def application(self):
+        """The program on the accessibility bus: of the applications of its name, the
+        one with windows (Qt alone on Wayland can put itself on the bus twice, once
+        without its windows)."""
         desktop = pyatspi.Registry.getDesktop(0)
+        found = None
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
             if app is not None and app.name == os.path.basename(self.program):
                 app.clear_cache()
-                return app
-        return None
+                if app.childCount:
+                    return app
+                found = found or app
+        return found
 
     def frames(self):
         """The program's windows that are shown, by title."""

@@ -843,13 +843,18 @@ def doors(program, output_dir):
         held("the windows shown and hidden again")
 
 
+def baseline_of(program):
+    """The same windows written in Qt alone, built beside the program (bench/)."""
+    return os.path.join(os.path.dirname(program), "bench", "controls-baseline")
+
+
 def qt_deafened_by_a_drag_message(program, output_dir):
     """Whether Qt still makes a window deaf when another program sends it a drag message
     that names the window as the drag's source (see platform/x11/DragMessageGuard.h): the
     same windows written in Qt alone are sent one, and Form1's menus no longer open by
     its access keys. Passes while Qt has the fault; fails, naming the repair that may
     go, once it does not."""
-    baseline = os.path.join(os.path.dirname(program), "bench", "controls-baseline")
+    baseline = baseline_of(program)
     with Desktop(baseline).start() as desktop:
         menu_by_keys(desktop, ["alt+c"], ["Choices"])
         wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices" before the message')
@@ -868,6 +873,199 @@ def qt_deafened_by_a_drag_message(program, output_dir):
             return
         raise Failure("Qt no longer makes a window deaf by a drag message that names it as the drag's "
                       "source: the repair in platform/x11/DragMessageGuard can go")
+
+
+# A listener on the accessibility bus for the windows that programs announce active, as
+# a screen reader listens: it registers the event with the bus's registry (programs send
+# only the events that someone listens to) and writes each announcement's sender and
+# path, one a line, after a line "listening". Told "mark NAME" on its input, it asks
+# that program a question and writes "mark NAME" once answered: the bus keeps a
+# program's messages to a listener in order, so every announcement that the program
+# made before it answered is written above the mark.
+LISTEN_TO_ACTIVATIONS = """
+import sys
+from gi.repository import Gio, GLib
+session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                            GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+bus = Gio.DBusConnection.new_for_address_sync(address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                                              Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+bus.signal_subscribe(None, "org.a11y.atspi.Event.Window", "Activate", None, None, Gio.DBusSignalFlags.NONE,
+                     lambda _, sender, path, *rest: print(sender, path, flush=True))
+bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+              "RegisterEvent", GLib.Variant("(s)", ("window:activate",)), None, Gio.DBusCallFlags.NONE,
+              5000, None)
+print("listening", flush=True)
+
+def told(channel, condition):
+    line = sys.stdin.readline().split()
+    if len(line) != 2:
+        return False
+    bus.call_sync(line[1], "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetRoleName",
+                  None, None, Gio.DBusCallFlags.NONE, 5000, None)
+    print(*line, flush=True)
+    return True
+
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_IN, told)
+GLib.MainLoop().run()
+"""
+
+
+class WindowActivations:
+    """The windows that programs announce active on the accessibility bus, in order,
+    as a screen reader hears them."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.log = os.path.join(desktop.dir, "activations.log")
+        self.listener = None
+
+    def start(self):
+        self.listener = self.desktop._spawn([sys.executable, "-c", LISTEN_TO_ACTIVATIONS],
+                                            stdout=open(self.log, "w"), stdin=subprocess.PIPE, text=True)
+        wait_until(lambda: "listening" in self.lines(), "the listener on the accessibility bus")
+
+    def lines(self):
+        return open(self.log).read().splitlines()
+
+    def until_now(self, bus_name):
+        """The paths of the objects that a program has announced active so far, in
+        order."""
+        mark = ["mark", bus_name]
+        self.listener.stdin.write(" ".join(mark) + "\n")
+        self.listener.stdin.flush()
+        wait_until(lambda: mark in (line.split() for line in self.lines()), "the listener's mark")
+        return [line[1] for line in (line.split() for line in self.lines()) if line[0] == bus_name]
+
+
+# The door to the accessibility bus on a session bus: it owns the name org.a11y.Bus,
+# says that accessibility is on and gives the address of the accessibility bus (its
+# argument), as a desktop's own door does once a screen reader asks for it.
+ACCESSIBILITY_DOOR = """
+import sys
+from gi.repository import Gio, GLib
+INTERFACES = (
+    "<node><interface name='org.a11y.Bus'><method name='GetAddress'><arg direction='out' type='s'/>"
+    "</method></interface><interface name='org.a11y.Status'>"
+    "<property name='IsEnabled' type='b' access='read'/>"
+    "<property name='ScreenReaderEnabled' type='b' access='read'/></interface></node>")
+session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+for interface in Gio.DBusNodeInfo.new_for_xml(INTERFACES).interfaces:
+    session.register_object("/org/a11y/bus", interface,
+                            lambda *call: call[-1].return_value(GLib.Variant("(s)", (sys.argv[1],))),
+                            lambda *get: GLib.Variant("b", True), None)
+Gio.bus_own_name_on_connection(session, "org.a11y.Bus", Gio.BusNameOwnerFlags.NONE, None, None)
+GLib.MainLoop().run()
+"""
+
+
+def announced_when_accessibility_comes(desktop, activations):
+    """Starts the program on a session bus of its own with no accessibility bus, makes
+    its start window active, then opens the door to the accessibility bus there, as
+    when a screen reader starts after the program; counts how many times the program
+    announces the active window once it is on the bus; then ends it."""
+    session = os.path.join(desktop.dir, "own-session-bus")
+    if not os.path.exists(session):
+        desktop._spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + session])
+        wait_until(lambda: os.path.exists(session), "the program's own session bus")
+    env = dict(desktop.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + session)
+    # The desktop's accessibility bus leaves its address on the X screen too, where Qt
+    # would find it at once.
+    desktop.run(["xprop", "-root", "-remove", "AT_SPI_BUS"])
+    desktop.app = desktop._spawn([desktop.program], env=env, cwd=desktop.dir,
+                                 stderr=open(desktop.stderr_path, "w"))
+    desktop.run(["xdotool", "windowactivate", "--sync", desktop.x_window("Form1", timeout=30)])
+
+    address = desktop.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
+                           "/org/a11y/bus", "org.a11y.Bus.GetAddress"]).strip()
+    door = desktop._spawn([sys.executable, "-c", ACCESSIBILITY_DOOR, address], env=env)
+    bus = busfuzz.Bus()
+    name = os.path.basename(desktop.program)
+    bus_name = wait_until(lambda: bus.application(name, "Form1"), f"{name} on the accessibility bus")
+    desktop.wait_for_frame("Form1")
+    heard = activations.until_now(bus_name).count(bus.windows(bus_name)["Form1"])
+    for process in (desktop.app, door):
+        process.kill()
+        process.wait()
+    return heard
+
+
+def start_announced(program, output_dir):
+    """A window that is active when the program finds the accessibility bus, as when a
+    screen reader starts after it, is announced once: Qt's bridge alone announces the
+    windows that become active from then on, never that one (see
+    platform/bus/ActivationReporter.h); the program announces it once. Should Qt begin
+    to announce it itself, the program's announcement would be a second one, and it can
+    go. The program, then the same windows in Qt alone, on one desktop (this process
+    reads one accessibility bus in its run)."""
+    with Desktop(program).start(with_program=False) as desktop:
+        activations = WindowActivations(desktop)
+        activations.start()
+        by_program = announced_when_accessibility_comes(desktop, activations)
+        desktop.program = baseline_of(program)
+        by_qt = announced_when_accessibility_comes(desktop, activations)
+    print(f"the active window announced {by_qt} times by Qt alone, {by_program} times by the program")
+    if by_qt:
+        raise Failure(f"Qt alone announces the window that is active when it finds the accessibility bus ({by_qt} "
+                      f"times; {by_program} times with the program's own announcement): the repair in "
+                      "platform/bus/ActivationReporter can go")
+    expect(by_program, 1, 'the announcements of "Form1" when the program finds the accessibility bus')
+
+
+def qt_faults_on_the_bus(program, output_dir):
+    """Whether Qt's bridge to the accessibility bus still has the faults that the
+    program's front before it repairs (see platform/bus/BusFront.h and ScreenExtents.h):
+    the same windows written in Qt alone, at Qt's scale 2 on X11, are asked through the
+    bus. Passes while Qt has every fault; fails, naming the repair that may go, for each
+    fault that it no longer has. The calls that leave Qt stuck or end it come last."""
+    baseline = baseline_of(program)
+    mended = []
+    with Desktop(baseline, environment={"QT_SCALE_FACTOR": "2"}).start() as desktop:
+        by_keys(desktop, "Form2")
+        desktop.wait_for_frame("Form2")
+        bus = busfuzz.Bus()
+        bus_name = bus.application(os.path.basename(baseline))
+        box = next(path for path in busfuzz.objects(bus, bus_name)
+                   if bus.call(bus_name, path, busfuzz.ACCESSIBLE, "GetRoleName")[0] == "text")
+
+        # Places in logical pixels, half the screen's at scale 2.
+        width = desktop.x_geometry("Form1")[2]
+        bar = desktop.frame("Form1").getChildAtIndex(1)
+        expect(role_of(bar), "menu bar", "Form1's second child")
+        if extents(bar)[2] * 2 != width:
+            mended.append(f"the menu bar is {extents(bar)[2]} pixels wide on the bus, the window {width} "
+                          "on the screen at scale 2: the places in platform/bus/ScreenExtents can go on X11")
+
+        # Text put in, its length in bytes of UTF-8 as GTK takes it: Qt takes the length in
+        # UTF-16 units, and puts in more than it was given.
+        bus.call(bus_name, box, busfuzz.EDITABLE, "InsertText", "isi", (0, "\u00e9a", 2))
+        text = bus.call(bus_name, box, busfuzz.TEXT, "GetText", "ii", (0, -1))[0]
+        if text == "\u00e9":
+            mended.append("InsertText takes its length in bytes: its answer in platform/bus/BusFront can go")
+
+        # The place of a stretch of text from its start to the largest offset: Qt's bridge
+        # asks for the place of every offset between, and never answers.
+        try:
+            bus.call(bus_name, box, busfuzz.TEXT, "GetRangeExtents", "iiu", (0, busfuzz.INT_MAX, 0))
+            mended.append("GetRangeExtents is answered: its answer in platform/bus/ScreenExtents can go")
+        except busfuzz.Unanswered:
+            pass
+
+        # Properties.GetAll, which has one argument: Qt's bridge reads a second one, and
+        # the program ends (or, where it is stuck, does not answer).
+        desktop.app.kill()
+        desktop.app.wait()
+        desktop.start_program()
+        bus_name = bus.application(os.path.basename(baseline))
+        try:
+            bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "GetAll", "s",
+                     (busfuzz.ACCESSIBLE,))
+            mended.append("Properties.GetAll is answered: its refusal in platform/bus/BusFront can go")
+        except busfuzz.Unanswered:
+            pass
+    if mended:
+        raise Failure("Qt no longer has these faults:\n" + "\n".join(mended))
+    print("Qt still has every fault of its bridge that the program repairs")
 
 
 def cut_captions(title, colours, names=None):
@@ -1552,6 +1750,8 @@ SCENARIOS = {
     "bus_fuzz": bus_fuzz,
     "doors": doors,
     "qt_deafened_by_a_drag_message": qt_deafened_by_a_drag_message,
+    "qt_faults_on_the_bus": qt_faults_on_the_bus,
+    "start_announced": start_announced,
     "screen_reader": screen_reader,
     "gnome_wayland_screen_reader": lambda program, output: screen_reader(program, output, "gnome"),
     "keys": keys,
