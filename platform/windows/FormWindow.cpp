@@ -233,7 +233,9 @@ void FormWindow::keyPressEvent(QKeyEvent* key) {
 bool FormWindow::moveThroughMenuBar(QKeyEvent* key) {
     // The arrow keys move through the titles, a disabled one too (the style allows it).
     // Qt highlights a disabled title that the keys reach but neither paints nor reports
-    // it, so the window does both, and a screen reader says that it is unavailable.
+    // it (QMenuBarPrivate::setCurrentAction, qmenubar.cpp, on Qt 6.4 and 6.8), so the
+    // window does both, and a screen reader says that it is unavailable.
+    // qt_faults_test's disabledTitleReachedIsNotPainted fails once Qt paints it.
     QMenuBar* bar = menuBar();
     if (accesskeys::sendAsLatin(bar, *key, bar->actions()))
         return true; // The bar has had the key again, as its Latin letter.

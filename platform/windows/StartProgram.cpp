@@ -37,11 +37,13 @@ void holdMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 // writes them to standard error or the journal.
 QtMessageHandler standardHandler = nullptr;
 
-// Qt's Wayland text input (Qt 6.8) warns each time the compositor says that the
-// keyboard has left a surface that is already gone, a closed menu or a hidden window.
-// That is how Wayland reports it, and Qt handles it as it should: nothing is wrong,
-// and a line on standard error at each menu in ordinary use would bury any that
-// matters. Only that message is dropped.
+// Qt's Wayland text input (Qt 6.8; QWaylandTextInputv3, qwaylandtextinputv3.cpp of
+// qtwayland) warns each time the compositor says that the keyboard has left a surface
+// that is already gone, a closed menu or a hidden window. That is how Wayland reports
+// it, and Qt handles it as it should: nothing is wrong, and a line on standard error at
+// each menu in ordinary use would bury any that matters. Only that message is dropped.
+// Qt 6.4 has no such message; qt_faults_test's waylandTextInputWarnsOfGoneSurfaces
+// fails once Qt's Wayland library no longer has it.
 bool isWaylandFocusNoise(const QMessageLogContext& context, const QString& message) {
     return context.category != nullptr &&
            std::strcmp(context.category, "qt.qpa.wayland.textinput") == 0 &&

@@ -3,13 +3,19 @@
 // shows on Qt's offscreen platform. While Qt has the fault the check passes; on a Qt
 // that has mended it, the check fails and names the repair that may go. Checked on
 // Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13). The desktop scenarios check the faults
-// that show only on a desktop (qt_deafened_by_a_drag_message).
+// that show only on a desktop (qt_deafened_by_a_drag_message, qt_faults_on_the_bus,
+// start_announced).
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -42,6 +48,31 @@ bool returnsWithin(int milliseconds, void (*call)()) {
     waitpid(child, nullptr, 0);
     return false;
 }
+
+// A style that lets the arrow keys reach disabled menu titles, as the program's does.
+class ReachesDisabledTitles final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+// The places of a widget that it paints, from the time it is made until it goes.
+class PaintedPlaces final : public QObject {
+public:
+    explicit PaintedPlaces(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -133,6 +164,56 @@ private slots:
         QVERIFY2(!title->state().invisible,
                  "Qt reports a title off the bar as not showing: the repair in "
                  "platform/bus/MenuTitleAccessible may go");
+    }
+
+    // The arrow keys reach a disabled title (where the style lets them), and the bar
+    // highlights it, but asks for no paint of it: it stays as it was on the screen
+    // (QMenuBarPrivate::setCurrentAction, qmenubar.cpp, updates an enabled title only).
+    void disabledTitleReachedIsNotPainted() {
+        ReachesDisabledTitles style;
+        QMainWindow window;
+        QMenuBar* bar = window.menuBar();
+        bar->setStyle(&style);
+        bar->addMenu(QStringLiteral("&Choices"))->addAction(QStringLiteral("&Options"));
+        QMenu* exit = bar->addMenu(QStringLiteral("E&xit"));
+        exit->menuAction()->setEnabled(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bar->setActiveAction(bar->actions().first());
+        QMenu* open = bar->actions().first()->menu();
+        QTRY_VERIFY(open->isVisible());
+        PaintedPlaces places(bar);
+        QTest::keyClick(open, Qt::Key_Right);
+        QCOMPARE(bar->activeAction(), exit->menuAction());
+        QCoreApplication::sendPostedEvents(); // Paints what the bar asked to paint.
+        QCoreApplication::processEvents();
+        const QRect title = bar->actionGeometry(exit->menuAction());
+        QVERIFY2(!places.painted.intersects(title),
+                 "Qt paints a disabled menu title that the keys reach: the repaint in "
+                 "FormWindow::moveThroughMenuBar (platform/windows/FormWindow) may go");
+    }
+
+    // Qt's Wayland text input (from Qt 6.8) warns, in its category
+    // qt.qpa.wayland.textinput, each time the compositor says that the keyboard has left
+    // a surface that is already gone (QWaylandTextInputv3, qwaylandtextinputv3.cpp),
+    // which happens at every closed menu. The message shows only on a Wayland desktop;
+    // here the check looks for its text in Qt's Wayland library.
+    void waylandTextInputWarnsOfGoneSurfaces() {
+        QFile library(QLibraryInfo::path(QLibraryInfo::LibrariesPath) +
+                      QStringLiteral("/libQt6WaylandClient.so.6"));
+        if (!library.open(QIODevice::ReadOnly))
+            QSKIP("Qt's Wayland library is not installed");
+        const QByteArray code = library.readAll();
+        if (!code.contains("qt.qpa.wayland.textinput")) {
+            QVERIFY2(QLibraryInfo::version() < QVersionNumber(6, 8),
+                     "Qt's Wayland text input has no category of its own: the filter of its "
+                     "message in platform/windows/StartProgram.cpp may go");
+            QSKIP("Qt's Wayland text input has no category of its own before Qt 6.8");
+        }
+        QVERIFY2(code.contains("Got leave event for surface"),
+                 "Qt's Wayland text input no longer warns of gone surfaces: the filter of its "
+                 "message in platform/windows/StartProgram.cpp may go");
     }
 };
 
