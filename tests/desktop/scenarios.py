@@ -2,6 +2,7 @@
 """The program on a real X server with a window manager, driven only from outside,
 as a person drives it. Usage: scenarios.py SCENARIO PROGRAM OUTPUT_DIR"""
 
+import json
 import math
 import os
 import random
@@ -165,20 +166,28 @@ def commands(program, output_dir):
             desktop.screenshot(file, desktop.x_geometry(title))
 
 
+# How a user changes each window, by its title: the options and boxes clicked, the text
+# typed into each box, and the window's state afterwards. The tests of the windows read
+# the same table.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "changes.json")) as table:
+    USERS_CHANGES = json.load(table)
+
+
+def role_of_control(title, name):
+    return next(role for role, control, _ in CONTROLS[title] if control == name)
+
+
 def change_state(desktop, title):
+    """Makes the user's change of a window with the mouse and the keyboard; returns the
+    window's state afterwards."""
     frame = desktop.frame(title)
-    if title == "foo":
-        desktop.click(desktop.find(frame, "radio button", "Sane"))
-        return "Insane clear, Sane set"
-    if title == "Check this out":
-        desktop.click(desktop.find(frame, "check box", "Crisps"))
-        return "Beer clear, Crisps set"
-    desktop.click(desktop.find(frame, "text", "What is your name?"))
-    desktop.type("Sir Robin the Not-Quite-So-Brave")
-    desktop.click(desktop.find(frame, "text", "What is your quest?"))
-    desktop.type("To seek the Holy Grail")
-    return ('What is your name? "Sir Robin the Not-Quite-So-Brave", '
-            'What is your quest? "To seek the Holy Grail"')
+    change = USERS_CHANGES[title]
+    for name in change.get("click", []):
+        desktop.click(desktop.find(frame, role_of_control(title, name), name))
+    for name, text in change.get("type", []):
+        desktop.click(desktop.find(frame, "text", name))
+        desktop.type(text)
+    return change["state"]
 
 
 def focused_name(desktop, title):
@@ -1420,11 +1429,13 @@ def change_by_keys(desktop, title, select):
         keys = ["Return", "space"] if select == "space" else ["Return"]
         desktop.keys(title, *keys, "Tab", "space")
         return "Beer set, Crisps set"
+    # The focus is on the first box; Tab goes on to the next.
     desktop.activate(title)
-    desktop.type("Sir Robin")
-    desktop.press("Tab")
-    desktop.type("the Holy Grail!")
-    return 'What is your name? "Sir Robin", What is your quest? "the Holy Grail!"'
+    for index, (_, text) in enumerate(USERS_CHANGES[title]["type"]):
+        if index:
+            desktop.press("Tab")
+        desktop.type(text)
+    return USERS_CHANGES[title]["state"]
 
 
 # What each desktop needs installed besides the program, and the key that selects an

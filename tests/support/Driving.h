@@ -47,6 +47,13 @@ QWidget* control(const QWidget* window, std::string_view name);
 // A click where the user aims: on the indicator of an option or a box, inside a button.
 void click(QWidget* widget);
 
+// What a user changes in a window, from tests/support/changes.json, which the desktop
+// scenarios read too: for each window, by its title, the options and boxes that the
+// user clicks and the text that the user types into each box, by their accessible
+// names. Stops the test when the window has no change there, or a change names a
+// control that the window does not have.
+void makeUsersChange(QWidget* window);
+
 // Text as an input method delivers it, which is how most non-Latin text arrives.
 void commitText(QWidget* widget, const QString& text);
 

@@ -134,10 +134,8 @@ private slots:
                 continue;
             m_live.platform().registry().show(form);
             QWidget* shown = window(form);
-            if (auto* box = shown->findChild<QLineEdit*>())
-                box->setText("Galahad");
-            else
-                click(control(shown, descriptionOf(form).controls[1].name));
+            QVERIFY(QTest::qWaitForWindowActive(shown));
+            makeUsersChange(shown);
             bystanderStates << stateOf(shown);
         }
         if (command.method == Method::Hide)

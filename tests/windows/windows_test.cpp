@@ -501,19 +501,14 @@ private slots:
         QWidget* shown = window(form);
         QVERIFY(QTest::qWaitForWindowActive(shown));
 
-        // The user leaves something in every kind of control.
-        if (form == FormId::foo) {
-            click(control(shown, "Option2"));
-        } else if (form == FormId::check) {
-            click(control(shown, "Check1"));
-        } else {
-            QTest::keyClicks(control(shown, "Text1"),
-                             QString::fromUtf8("Arthur, King of the Britons"));
-            QTest::keyClicks(control(shown, "Text2"), "To seek the Holy Grail ");
-            commitText(control(shown, "Text2"), QString::fromUtf8("✠ é 聖杯"));
-        }
+        // The user leaves something in every kind of control, and text from an input
+        // method in every box.
+        const QString untouched = stateOf(shown);
+        makeUsersChange(shown);
+        for (QLineEdit* box : shown->findChildren<QLineEdit*>())
+            commitText(box, QString::fromUtf8(" ✠ é 聖杯"));
         const QString state = stateOf(shown);
-        QVERIFY(state.contains(" set") || state.contains("Arthur"));
+        QVERIFY2(state != untouched, qPrintable(state));
 
         if (byFrame)
             QVERIFY(shown->close());
