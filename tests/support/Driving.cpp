@@ -99,7 +99,8 @@ void makeUsersChange(QWidget* window) {
     const QJsonObject change =
         QJsonDocument::fromJson(file.readAll()).object().value(window->windowTitle()).toObject();
     if (change.isEmpty())
-        qFatal("%s holds no change of %s", CONTROLS_USERS_CHANGES, qPrintable(window->windowTitle()));
+        qFatal("%s holds no change of %s", CONTROLS_USERS_CHANGES,
+               qPrintable(window->windowTitle()));
     for (const QJsonValue name : change.value(QLatin1String("click")).toArray())
         click(controlNamed(window, name.toString()));
     for (const QJsonValue typing : change.value(QLatin1String("type")).toArray()) {
