@@ -9,6 +9,15 @@
 // taken instead: on X11 the X server's keymap, the person's own; on Wayland, whose
 // keymap Qt keeps to itself, the US layout's. A Latin layout (German, French, Dvorak)
 // keeps its own letters, and typing is never changed.
+//
+// What Qt does itself: its shortcuts take Alt and a key by the key's letter in the
+// keymap's Latin layout too (QXkbCommon::possibleKeys, src/gui/platform/unix/
+// qxkbcommon.cpp), so that Alt+C opens a menu in "ru,us" on X11; but an open menu and a
+// menu bar waiting for letters match the typed letter alone (QMenu::keyPressEvent,
+// qmenu.cpp; QMenuBar::keyPressEvent, qmenubar.cpp), and a keymap without a Latin
+// layout has no fallback at all. Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13);
+// the desktop scenario qt_access_keys_in_other_layouts fails, naming this part, once
+// Qt alone takes those letters.
 
 #include <QList>
 #include <QStyle>

@@ -1381,6 +1381,42 @@ def layouts(program, output_dir, display="x11"):
         close_form1(desktop)
 
 
+def qt_access_keys_in_other_layouts(program, output_dir):
+    """Whether Qt alone still takes a menu's letters by the letter that a key types, so
+    that in a layout of another script the key marked O does not choose "Options" in
+    the open menu, and with no Latin layout in the keymap Alt and the key marked C open
+    nothing (see platform/keyboard/AccessKeys.h). Qt's shortcuts already take the
+    letter of the keymap's Latin layout for Alt and a key, so there Qt alone opens the
+    menu. Passes while Qt has the faults; fails, naming the repair that may go, once it
+    does not. X11, where the test chooses the keymap."""
+    mended = []
+    with Desktop(baseline_of(program)).start() as desktop:
+        for layout in ("ru,us", "ru"):
+            desktop.set_layouts(layout.split(","))
+            desktop.activate("Form1")
+            desktop.press(f"alt+{X_KEY_CODES['c']}")
+            try:
+                wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices"', timeout=3)
+            except Failure:
+                if layout != "ru":
+                    raise Failure(f"Qt alone no longer opens a menu by Alt and a key in {layout}")
+                continue
+            if layout == "ru":
+                mended.append("Alt and the key marked C open the menu with no Latin layout in the keymap")
+            desktop.press(str(X_KEY_CODES["o"]))
+            try:
+                wait_until(lambda: desktop.is_active("foo"), '"foo" shown', timeout=3)
+                mended.append(f"the key marked O chooses the open menu's item in {layout}")
+                press(desktop, "foo")
+            except Failure:
+                desktop.press("Escape")
+                wait_until(lambda: not open_popups(desktop), "the menu to close")
+    if mended:
+        raise Failure("Qt alone now takes menus' letters in other layouts: the repair in "
+                      "platform/keyboard/AccessKeys may go where:\n" + "\n".join(mended))
+    print("Qt still takes menus' letters only as the active layout types them")
+
+
 def command_by_letters(desktop, physical, letters, menu, title, where):
     """With the menu bar or a menu waiting for letters: the physical key of the first
     letter opens the menu, the second's shows the window, whose push button then hides
@@ -1767,6 +1803,7 @@ SCENARIOS = {
     "gnome_wayland_screen_reader": lambda program, output: screen_reader(program, output, "gnome"),
     "keys": keys,
     "layouts": layouts,
+    "qt_access_keys_in_other_layouts": qt_access_keys_in_other_layouts,
     "gnome_wayland_layouts": lambda program, output: layouts(program, output, "gnome"),
     "kde_wayland_layouts": lambda program, output: layouts(program, output, "kde"),
     "global_menu": global_menu,
