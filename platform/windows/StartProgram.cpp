@@ -68,9 +68,12 @@ bool drawsOnWayland() {
 }
 
 // GNOME's Large Text reaches Qt programs on X11 as Xft.dpi, from which Qt enlarges
-// every window evenly, boxes and text alike. On Wayland nothing of it reaches Qt, so
-// there the program reads the factor itself and asks Qt for the same enlargement,
-// unless the user has given Qt a scale factor already.
+// every window evenly, boxes and text alike. On Wayland nothing of it reaches Qt (its
+// Wayland plugin takes the screens' scale from the compositor alone, and its GTK theme
+// only the font), so there the program reads the factor itself and asks Qt for the
+// same enlargement, unless the user has given Qt a scale factor already. Checked on
+// Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13); the desktop scenario
+// qt_large_text_on_gnome_wayland fails, naming this, once Qt alone enlarges its windows.
 void followTextScaling() {
     // The cheap tests first: away from GNOME this costs two looks at the environment.
     if (!qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME") ||

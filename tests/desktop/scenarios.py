@@ -1540,6 +1540,25 @@ def close_form1(desktop):
         expect(stderr.read(), "", "what the program wrote to standard error")
 
 
+def qt_large_text_on_gnome_wayland(program, output_dir):
+    """Whether Qt alone on GNOME Shell on Wayland still leaves GNOME's Large Text
+    (text scaling factor 1.25) unheeded, so that its windows are no larger than without
+    it, where on X11 Qt enlarges them from Xft.dpi (see followTextScaling in
+    platform/windows/StartProgram.cpp). Passes while Qt has the fault; fails, naming the
+    repair that may go, once its windows grow."""
+    needed, _ = DESKTOPS["gnome"]
+    expect_installed(needed + [QT_WAYLAND_PLUGIN])
+    with Desktop(baseline_of(program), display="gnome", text_scale=1.25).start() as desktop:
+        desktop.activate("Form1")
+        _, _, width, _ = extents(desktop.frame("Form1"))
+        on_screen = desktop.shell.windows()["Form1"]["width"]
+        print(f"Form1 is {width} logical pixels wide and {on_screen} pixels on the screen")
+        if on_screen >= round(width * 1.25):
+            raise Failure("Qt alone enlarges its windows by GNOME's text scaling factor on Wayland: the "
+                          "repair in platform/windows/StartProgram.cpp (followTextScaling) and "
+                          "platform/windows/GnomeTextScaling may go")
+
+
 def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     """A desktop on Wayland (GNOME Shell or KWin), where the program runs natively,
     with no X server, driven by keys alone: each command shows its window, which
@@ -1820,6 +1839,7 @@ SCENARIOS = {
     "gnome_wayland_large_text": lambda program, output: native_wayland(program, output, "gnome",
                                                                        text_scale=1.25),
     "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
+    "qt_large_text_on_gnome_wayland": qt_large_text_on_gnome_wayland,
     "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
 }
 
