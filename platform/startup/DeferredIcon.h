@@ -3,6 +3,11 @@
 // A start-up measure: what the program does at start instead of Qt's default, to start
 // sooner. The README lists what each measure saves; without it the program works the
 // same, only starts more slowly.
+//
+// Qt's default: QMenuBarPrivate::init (src/widgets/widgets/qmenubar.cpp) makes the
+// extension button with its icon at once. Measured on Qt 6.4 (Debian 12): 2.3 M
+// instructions and 0.5 MiB. It can go once the bench, with iconIsDeferred returning
+// false, measures no saving.
 
 #include <QMenuBar>
 #include <QStyle>
