@@ -4,10 +4,10 @@
 // sooner. The README lists what each measure saves; without it the program works the
 // same, only starts more slowly.
 //
-// Qt's default: QMenuBarPrivate::init (src/widgets/widgets/qmenubar.cpp) makes the
-// extension button with its icon at once. Measured on Qt 6.4 (Debian 12): 2.3 M
-// instructions and 0.5 MiB. It can go once the bench, with iconIsDeferred returning
-// false, measures no saving.
+// Qt's default: QMenuBarPrivate::init makes the extension button, which takes its icon
+// at once (QMenuBarExtension, src/widgets/widgets/qmenubar.cpp). Measured on Qt 6.4
+// (Debian 12): 2.3 M instructions and 0.5 MiB. It can go once the bench, with
+// iconIsDeferred returning false, measures no saving.
 
 #include <QMenuBar>
 #include <QStyle>
