@@ -198,7 +198,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         // its press, before the pressed button hides it. Orca looks for the active window
         // when it hears a key and none is active: a release heard while the next window
         // becomes active made it take that window for one it had announced already, and
-        // it said nothing of it.
+        // it said nothing of it. Qt alone presses no push button by Enter outside a
+        // dialog (QPushButton::keyPressEvent, qpushbutton.cpp; Qt 6.4 and 6.8), and in a
+        // dialog on the press; qt_faults_test's enterPressesNoPushButtonOutsideADialog
+        // tells when that changes.
         if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnter(key)) {
             if (key->isAutoRepeat())
                 return true;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -192,6 +193,28 @@ private slots:
         QVERIFY2(!places.painted.intersects(title),
                  "Qt paints a disabled menu title that the keys reach: the repaint in "
                  "FormWindow::moveThroughMenuBar (platform/windows/FormWindow) may go");
+    }
+
+    // Enter on a push button that has the focus, in a window that is not a dialog,
+    // presses nothing: QPushButton::keyPressEvent (qpushbutton.cpp) takes Enter only for
+    // a default button or one of a dialog.
+    void enterPressesNoPushButtonOutsideADialog() {
+        QMainWindow window;
+        auto* button = new QPushButton(QStringLiteral("OK"), &window);
+        window.setCentralWidget(button);
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(button, key);
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY2(
+            pressed == 1, // Space only.
+            "Qt presses a focused push button by Enter outside a dialog: Enter's handling "
+            "in FormWindow::eventFilter (platform/windows/FormWindow) may go, if Qt presses it "
+            "when the key is let go");
     }
 
     // Qt's Wayland text input (from Qt 6.8) warns, in its category
