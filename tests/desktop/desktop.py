@@ -538,13 +538,17 @@ class Desktop:
             for count in sorted({1, len(layouts)}):
                 sources = "[" + ", ".join(f"('xkb', '{layout}')" for layout in layouts[:count]) + "]"
                 self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", sources])
-                time.sleep(0.5)  # The shell hands the new keymap to its clients.
+                taken = [layout.replace("(", "+").rstrip(")") for layout in layouts[:count]]
+                wait_until(lambda: self.shell.input_sources() == taken, f"GNOME Shell to take the layouts {taken}")
         elif self.display == "kde":
             # Plasma's keyboard settings write them to kxkbrc and tell KWin to read it.
             with open(os.path.join(self.dir, ".config", "kxkbrc"), "w") as file:
                 file.write(f"[Layout]\nLayoutList={','.join(layouts)}\nUse=true\n")
             self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
-            time.sleep(0.5)  # KWin hands the new keymap to its clients.
+            # KWin offers its layouts on the bus only while it has more than one: a single
+            # layout has loaded once they are gone.
+            loaded = layouts if len(layouts) > 1 else []
+            wait_until(lambda: self.shell.layouts() == loaded, f"KWin to load the layouts {layouts}")
         else:
             # A layout's variant is written after it, as "us(dvorak)".
             names = [re.match(r"([^(]*)(?:\((.*)\))?$", layout).groups("") for layout in layouts]

@@ -201,9 +201,6 @@ class Shell:
         if waited > 10:
             print(f"GNOME Shell opened its remote-desktop session after {waited:.0f} s")
         self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", "Start")
-        # The first keys of a new session can be lost while the seat takes it in.
-        self.press("shift")
-        time.sleep(1)
 
     def _key(self, code, pressed):
         self._call(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session",
@@ -221,6 +218,20 @@ class Shell:
                                   "(bs)").unpack()
         if not done:
             raise RuntimeError(f'GNOME Shell could not activate "{title}": {result}')
+
+    def input_sources(self):
+        """The shell's keyboard layouts as it has taken them from its settings, as
+        "us" or "us+dvorak", the one in use first. The shell hands a layout's keymap to
+        its clients as it takes it."""
+        script = ("const manager = Main.panel.statusArea.keyboard._inputSourceManager;"
+                  "JSON.stringify([manager.currentSource ? manager.currentSource.id : null]"
+                  ".concat(Object.values(manager.inputSources).map(source => source.id)))")
+        done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
+                                  "(bs)").unpack()
+        if not done:
+            raise RuntimeError(f"GNOME Shell could not tell its input sources: {result}")
+        current, *sources = json.loads(json.loads(result))
+        return [current] + [source for source in sources if source != current]
 
     def takes_pictures(self):
         """The shell always offers pictures, on a GPU or not."""
@@ -248,18 +259,27 @@ class Shell:
                              "GetWindows", reply="(a{ta{sv}})").unpack()[0]
         return {window.get("title"): window for window in windows.values()}
 
+    def overview_active(self):
+        return self._call(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                          GLib.Variant("(ss)", (SHELL, "OverviewActive")), "(v)").unpack()[0]
+
     def leave_overview(self):
-        """The shell starts in its overview, where keys go to its search; a person
-        leaves it with Escape, as the test does."""
-        def overview():
-            return self._call(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
-                              GLib.Variant("(ss)", (SHELL, "OverviewActive")), "(v)").unpack()[0]
-        for _ in range(20):
-            if not overview():
-                return True
-            self.press("Escape")
-            time.sleep(0.5)
-        return False
+        """The shell can start in its overview, where keys go to its search; a person
+        leaves it with Escape, as the test does. The first keys of a new session can be
+        lost while the seat takes it in, so Super is pressed until the overview opens
+        by it (where the shell did not start in it), then Escape until it has gone: from
+        then on keys reach the seat."""
+        def press_until(key, active):
+            for _ in range(20):
+                if self.overview_active() == active:
+                    return True
+                self.press(key)
+                deadline = time.monotonic() + 0.5
+                while self.overview_active() != active and time.monotonic() < deadline:
+                    time.sleep(0.05)
+            return self.overview_active() == active
+
+        return press_until("super", True) and press_until("Escape", False)
 
     def screenshot(self, path, window=False):
         """Saves the screen, or the window that has the focus without the shell's

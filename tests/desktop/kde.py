@@ -10,7 +10,6 @@ import socket
 import struct
 import subprocess
 import tempfile
-import time
 
 from gi.repository import Gio, GLib
 
@@ -153,10 +152,19 @@ class KWin:
             return False
         return True
 
+    def layouts(self):
+        """KWin's keyboard layouts as it has loaded them, as "us" or "us(dvorak)". KWin
+        hands the keymap to its clients as it loads them."""
+        try:
+            found = self._call("/Layouts", "org.kde.KeyboardLayouts", "getLayoutsList",
+                               reply="(a(sss))").unpack()[0]
+        except GLib.Error:
+            return []  # KWin has the object only while it has more than one layout.
+        return [f"{name}({variant})" if variant else name for name, variant, _ in found]
+
     def plug_in_keyboard(self, socket_path):
+        # KWin has taken the keyboard in once it has answered (FakeKeyboard waits).
         self.keyboard = FakeKeyboard(socket_path)
-        self.press("shift")
-        time.sleep(1)
 
     def press(self, *chords, delay=0.06):
         press_chords(self.keyboard.key, chords, delay)

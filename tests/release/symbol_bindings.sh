@@ -28,17 +28,22 @@ bindings() {
         LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/$name/log" "$executable" </dev/null \
         >/dev/null 2>&1 &
     pid=$!
-    # Started: the platform's plugin, loaded last, has been bound, and the log has not
-    # grown for a second.
-    local size=-1 now
-    for _ in $(seq 200); do
-        sleep 0.1
-        if grep -qs "binding file .*/platforms/" "$work/$name"/log.*; then
-            now=$(cat "$work/$name"/log.* | wc -c)
-            [[ $now -eq $size ]] && break
-            size=$now
-            sleep 0.9
+    # Started: the platform's plugin, loaded last, has been bound, and the program waits
+    # in its event loop (in poll or ppoll, x86-64's system calls 7 and 271) with nothing
+    # bound since the last look, twice in a row.
+    local size=-1 now call idle=0
+    for _ in $(seq 400); do
+        sleep 0.05
+        grep -qs "binding file .*/platforms/" "$work/$name"/log.* || continue
+        now=$(cat "$work/$name"/log.* | wc -c)
+        read -r call _ <"/proc/$pid/syscall" || break
+        if [[ $now -eq $size && ($call == 7 || $call == 271) ]]; then
+            idle=$((idle + 1))
+            ((idle == 2)) && break
+        else
+            idle=0
         fi
+        size=$now
     done
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
