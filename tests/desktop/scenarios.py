@@ -1033,7 +1033,7 @@ def qt_faults_on_the_bus(program, output_dir):
         by_keys(desktop, "Form2")
         desktop.wait_for_frame("Form2")
         bus = busfuzz.Bus()
-        bus_name = bus.application(os.path.basename(baseline))
+        bus_name = bus.application(os.path.basename(baseline), "Form1")
         box = next(path for path in busfuzz.objects(bus, bus_name)
                    if bus.call(bus_name, path, busfuzz.ACCESSIBLE, "GetRoleName")[0] == "text")
 
@@ -1060,18 +1060,26 @@ def qt_faults_on_the_bus(program, output_dir):
         except busfuzz.Unanswered:
             pass
 
-        # Properties.GetAll, which has one argument: Qt's bridge reads a second one, and
-        # the program ends (or, where it is stuck, does not answer).
+        # Properties.GetAll, which has one argument: Qt's bridge reads a second one past
+        # the end of the arguments, and the program ends, does not answer, or (Qt 6.8, at
+        # times) answers that the object has no such interface, which it has.
         desktop.app.kill()
         desktop.app.wait()
         desktop.start_program()
-        bus_name = bus.application(os.path.basename(baseline))
+        bus_name = bus.application(os.path.basename(baseline), "Form1")
         try:
             bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "GetAll", "s",
                      (busfuzz.ACCESSIBLE,))
             mended.append("Properties.GetAll is answered: its refusal in platform/bus/BusFront can go")
         except busfuzz.Unanswered:
             pass
+        except GLib.Error as error:
+            if "UnknownInterface" not in error.message:
+                mended.append(f"Properties.GetAll is answered with an error ({error.message}): its refusal in "
+                              "platform/bus/BusFront can go")
+            elif bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "Get", "ss",
+                          (busfuzz.ACCESSIBLE, "Name"))[0] != os.path.basename(baseline):
+                raise Failure(f"Qt alone does not answer its name after Properties.GetAll: {error.message}")
     if mended:
         raise Failure("Qt no longer has these faults:\n" + "\n".join(mended))
     print("Qt still has every fault of its bridge that the program repairs")
