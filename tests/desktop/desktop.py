@@ -545,10 +545,10 @@ class Desktop:
             with open(os.path.join(self.dir, ".config", "kxkbrc"), "w") as file:
                 file.write(f"[Layout]\nLayoutList={','.join(layouts)}\nUse=true\n")
             self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
-            # KWin offers its layouts on the bus only while it has more than one: a single
-            # layout has loaded once they are gone.
-            loaded = layouts if len(layouts) > 1 else []
-            wait_until(lambda: self.shell.layouts() == loaded, f"KWin to load the layouts {layouts}")
+            # KWin 5 offers its layouts on the bus only while it has more than one: there
+            # a single layout has loaded once they are gone. KWin 6 offers it.
+            loaded = [layouts] if len(layouts) > 1 else [layouts, []]
+            wait_until(lambda: self.shell.layouts() in loaded, f"KWin to load the layouts {layouts}")
         else:
             # A layout's variant is written after it, as "us(dvorak)".
             names = [re.match(r"([^(]*)(?:\((.*)\))?$", layout).groups("") for layout in layouts]

@@ -159,7 +159,7 @@ class KWin:
             found = self._call("/Layouts", "org.kde.KeyboardLayouts", "getLayoutsList",
                                reply="(a(sss))").unpack()[0]
         except GLib.Error:
-            return []  # KWin has the object only while it has more than one layout.
+            return []  # KWin 5 has the object only while it has more than one layout.
         return [f"{name}({variant})" if variant else name for name, variant, _ in found]
 
     def plug_in_keyboard(self, socket_path):
