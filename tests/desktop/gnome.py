@@ -214,10 +214,15 @@ class Shell:
         script = ("global.get_window_actors().map(actor => actor.meta_window)"
                   f".find(window => window.title === {json.dumps(title)})"
                   ".activate(global.get_current_time())")
+        self._eval(script)
+
+    def _eval(self, script):
+        """What a script run in the shell gives, as JSON; raises where it fails."""
         done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
                                   "(bs)").unpack()
         if not done:
-            raise RuntimeError(f'GNOME Shell could not activate "{title}": {result}')
+            raise RuntimeError(f"GNOME Shell could not run {script!r}: {result}")
+        return result
 
     def input_sources(self):
         """The shell's keyboard layouts as it has taken them from its settings, as
@@ -226,11 +231,7 @@ class Shell:
         script = ("const manager = Main.panel.statusArea.keyboard._inputSourceManager;"
                   "JSON.stringify([manager.currentSource ? manager.currentSource.id : null]"
                   ".concat(Object.values(manager.inputSources).map(source => source.id)))")
-        done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
-                                  "(bs)").unpack()
-        if not done:
-            raise RuntimeError(f"GNOME Shell could not tell its input sources: {result}")
-        current, *sources = json.loads(json.loads(result))
+        current, *sources = json.loads(json.loads(self._eval(script)))
         return [current] + [source for source in sources if source != current]
 
     def takes_pictures(self):
@@ -265,18 +266,26 @@ class Shell:
 
     def leave_overview(self):
         """The shell can start in its overview, where keys go to its search; a person
-        leaves it with Escape, as the test does. The first keys of a new session can be
-        lost while the seat takes it in, so Super is pressed until the overview opens
-        by it (where the shell did not start in it), then Escape until it has gone: from
-        then on keys reach the seat."""
+        leaves it with Escape, as the test does. Once the shell has started: its startup
+        animation, which can end in the overview, holds back every key, and begins only
+        when the shell's main loop is idle, so the shell is asked a few times a second
+        at most. The first keys of a new session can be lost while the seat takes it in,
+        so then Super is pressed until the overview opens by it (where the shell is not
+        in it), and Escape until it has gone; from then on keys reach the seat."""
+        deadline = time.monotonic() + 60
+        while self._eval("Main.layoutManager._startingUp") != "false":
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.25)
+
         def press_until(key, active):
             for _ in range(20):
                 if self.overview_active() == active:
                     return True
                 self.press(key)
-                deadline = time.monotonic() + 0.5
+                deadline = time.monotonic() + 1
                 while self.overview_active() != active and time.monotonic() < deadline:
-                    time.sleep(0.05)
+                    time.sleep(0.25)
             return self.overview_active() == active
 
         return press_until("super", True) and press_until("Escape", False)
