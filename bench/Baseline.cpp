@@ -1,6 +1,6 @@
 #include "Baseline.h"
 
-#include "platform/windows/ProgramStyle.h"
+#include "platform/qt/formwindows/ProgramStyle.h"
 #include "resources/IconPixels.h"
 
 #include <QApplication>

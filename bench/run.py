@@ -19,7 +19,7 @@ runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 PROGRAM = os.path.join(build, "controls-demo")
 BASELINE = os.path.join(build, "bench", "controls-baseline")
 FIRST_FRAME = os.path.join(build, "bench", "first_frame")
-WINDOWS_BENCH = os.path.join(build, "bench", "windows_bench")
+WINDOWS_BENCH = os.path.join(build, "bench", "form_windows_bench")
 TEXT_BOX_BENCH = os.path.join(build, "bench", "text_box_bench")
 
 work = tempfile.mkdtemp(prefix="bench.")

@@ -10,8 +10,8 @@
 //       ratio, in milliseconds
 
 #include "Baseline.h"
-#include "platform/textbox/TextBox.h"
-#include "platform/windows/QtPlatform.h"
+#include "platform/qt/formwindows/QtPlatform.h"
+#include "platform/qt/textbox/TextBox.h"
 #include "program/Program.h"
 
 #include <QApplication>

@@ -18,41 +18,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
 import busfuzz  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form_facts import COMMANDS, CONTROLS, FORM_TITLES, PUSH_BUTTON  # noqa: E402
+
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
-
-# Every control as the accessibility bus names it, at its place in pixels at 96 dpi
-# relative to the client area. A text box is named by the question above it.
-CONTROLS = {
-    "foo": [
-        ("radio button", "Sane", (96, 64, 137, 25)),
-        ("radio button", "Insane", (96, 96, 145, 25)),
-        ("push button", "OK", (216, 184, 89, 25)),
-    ],
-    "Check this out": [
-        ("check box", "Beer", (56, 48, 65, 25)),
-        ("check box", "Crisps", (56, 80, 85, 25)),
-        ("push button", "Yum!", (208, 184, 97, 25)),
-    ],
-    "Form2": [
-        ("label", "What is your name?", (40, 24, 121, 25)),
-        ("text", "What is your name?", (40, 56, 201, 19)),
-        ("label", "What is your quest?", (40, 112, 193, 17)),
-        ("text", "What is your quest?", (40, 136, 209, 19)),
-        ("push button", "Onward!", (200, 184, 105, 25)),
-    ],
-}
-PUSH_BUTTON = {title: controls[-1][1] for title, controls in CONTROLS.items()}
-
-# Each command: the window it shows, its access keys, and its path by mouse.
-COMMANDS = [
-    ("foo", ("alt+c", "o"), ("Choices", "Options")),
-    ("Check this out", ("alt+c", "c"), ("Choices", "Check Boxes")),
-    ("Form2", ("alt+d", "i"), ("Dialogue Boxes", "Input Boxes")),
-]
-# Every window's title, the main window's first.
-FORM_TITLES = ["Form1"] + [title for title, _, _ in COMMANDS]
-
 
 def expect(actual, expected, what):
     if actual != expected:
@@ -859,7 +829,7 @@ def baseline_of(program):
 
 def qt_deafened_by_a_drag_message(program, output_dir):
     """Whether Qt still makes a window deaf when another program sends it a drag message
-    that names the window as the drag's source (see platform/x11/DragMessageGuard.h): the
+    that names the window as the drag's source (see platform/qt/x11/DragMessageGuard.h): the
     same windows written in Qt alone are sent one, and Form1's menus no longer open by
     its access keys. Passes while Qt has the fault; fails, naming the repair that may
     go, once it does not."""
@@ -881,7 +851,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
             print("Qt still makes a window deaf by a drag message that names it as the source")
             return
         raise Failure("Qt no longer makes a window deaf by a drag message that names it as the drag's "
-                      "source: the repair in platform/x11/DragMessageGuard can go")
+                      "source: the repair in platform/qt/x11/DragMessageGuard can go")
 
 
 # A listener on the accessibility bus for the windows that programs announce active, as
@@ -1003,7 +973,7 @@ def start_announced(program, output_dir):
     """A window that is active when the program finds the accessibility bus, as when a
     screen reader starts after it, is announced once: Qt's bridge alone announces the
     windows that become active from then on, never that one (see
-    platform/bus/ActivationReporter.h); the program announces it once. Should Qt begin
+    platform/qt/bus/ActivationReporter.h); the program announces it once. Should Qt begin
     to announce it itself, the program's announcement would be a second one, and it can
     go. The program, then the same windows in Qt alone, on one desktop (this process
     reads one accessibility bus in its run)."""
@@ -1017,13 +987,13 @@ def start_announced(program, output_dir):
     if by_qt:
         raise Failure(f"Qt alone announces the window that is active when it finds the accessibility bus ({by_qt} "
                       f"times; {by_program} times with the program's own announcement): the repair in "
-                      "platform/bus/ActivationReporter can go")
+                      "platform/qt/bus/ActivationReporter can go")
     expect(by_program, 1, 'the announcements of "Form1" when the program finds the accessibility bus')
 
 
 def qt_faults_on_the_bus(program, output_dir):
     """Whether Qt's bridge to the accessibility bus still has the faults that the
-    program's front before it repairs (see platform/bus/BusFront.h and ScreenExtents.h):
+    program's front before it repairs (see platform/qt/bus/BusFront.h and ScreenExtents.h):
     the same windows written in Qt alone, at Qt's scale 2 on X11, are asked through the
     bus. Passes while Qt has every fault; fails, naming the repair that may go, for each
     fault that it no longer has. The calls that leave Qt stuck or end it come last."""
@@ -1043,20 +1013,20 @@ def qt_faults_on_the_bus(program, output_dir):
         expect(role_of(bar), "menu bar", "Form1's second child")
         if extents(bar)[2] * 2 != width:
             mended.append(f"the menu bar is {extents(bar)[2]} pixels wide on the bus, the window {width} "
-                          "on the screen at scale 2: the places in platform/bus/ScreenExtents can go on X11")
+                          "on the screen at scale 2: the places in platform/qt/bus/ScreenExtents can go on X11")
 
         # Text put in, its length in bytes of UTF-8 as GTK takes it: Qt takes the length in
         # UTF-16 units, and puts in more than it was given.
         bus.call(bus_name, box, busfuzz.EDITABLE, "InsertText", "isi", (0, "\u00e9a", 2))
         text = bus.call(bus_name, box, busfuzz.TEXT, "GetText", "ii", (0, -1))[0]
         if text == "\u00e9":
-            mended.append("InsertText takes its length in bytes: its answer in platform/bus/BusFront can go")
+            mended.append("InsertText takes its length in bytes: its answer in platform/qt/bus/BusFront can go")
 
         # The place of a stretch of text from its start to the largest offset: Qt's bridge
         # asks for the place of every offset between, and never answers.
         try:
             bus.call(bus_name, box, busfuzz.TEXT, "GetRangeExtents", "iiu", (0, busfuzz.INT_MAX, 0))
-            mended.append("GetRangeExtents is answered: its answer in platform/bus/ScreenExtents can go")
+            mended.append("GetRangeExtents is answered: its answer in platform/qt/bus/ScreenExtents can go")
         except busfuzz.Unanswered:
             pass
 
@@ -1070,13 +1040,13 @@ def qt_faults_on_the_bus(program, output_dir):
         try:
             bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "GetAll", "s",
                      (busfuzz.ACCESSIBLE,))
-            mended.append("Properties.GetAll is answered: its refusal in platform/bus/BusFront can go")
+            mended.append("Properties.GetAll is answered: its refusal in platform/qt/bus/BusFront can go")
         except busfuzz.Unanswered:
             pass
         except GLib.Error as error:
             if "UnknownInterface" not in error.message:
                 mended.append(f"Properties.GetAll is answered with an error ({error.message}): its refusal in "
-                              "platform/bus/BusFront can go")
+                              "platform/qt/bus/BusFront can go")
             elif bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "Get", "ss",
                           (busfuzz.ACCESSIBLE, "Name"))[0] != os.path.basename(baseline):
                 raise Failure(f"Qt alone does not answer its name after Properties.GetAll: {error.message}")
@@ -1393,7 +1363,7 @@ def qt_access_keys_in_other_layouts(program, output_dir):
     """Whether Qt alone still takes a menu's letters by the letter that a key types, so
     that in a layout of another script the key marked O does not choose "Options" in
     the open menu, and with no Latin layout in the keymap Alt and the key marked C open
-    nothing (see platform/keyboard/AccessKeys.h). Qt's shortcuts already take the
+    nothing (see platform/qt/keyboard/AccessKeys.h). Qt's shortcuts already take the
     letter of the keymap's Latin layout for Alt and a key, so there Qt alone opens the
     menu. Passes while Qt has the faults; fails, naming the repair that may go, once it
     does not. X11, where the test chooses the keymap."""
@@ -1421,7 +1391,7 @@ def qt_access_keys_in_other_layouts(program, output_dir):
                 wait_until(lambda: not open_popups(desktop), "the menu to close")
     if mended:
         raise Failure("Qt alone now takes menus' letters in other layouts: the repair in "
-                      "platform/keyboard/AccessKeys may go where:\n" + "\n".join(mended))
+                      "platform/qt/keyboard/AccessKeys may go where:\n" + "\n".join(mended))
     print("Qt still takes menus' letters only as the active layout types them")
 
 
@@ -1552,7 +1522,7 @@ def qt_large_text_on_gnome_wayland(program, output_dir):
     """Whether Qt alone on GNOME Shell on Wayland still leaves GNOME's Large Text
     (text scaling factor 1.25) unheeded, so that its windows are no larger than without
     it, where on X11 Qt enlarges them from Xft.dpi (see followTextScaling in
-    platform/windows/StartProgram.cpp). Passes while Qt has the fault; fails, naming the
+    platform/qt/formwindows/StartProgram.cpp). Passes while Qt has the fault; fails, naming the
     repair that may go, once its windows grow."""
     needed, _ = DESKTOPS["gnome"]
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
@@ -1563,8 +1533,8 @@ def qt_large_text_on_gnome_wayland(program, output_dir):
         print(f"Form1 is {width} logical pixels wide and {on_screen} pixels on the screen")
         if on_screen >= round(width * 1.25):
             raise Failure("Qt alone enlarges its windows by GNOME's text scaling factor on Wayland: the "
-                          "repair in platform/windows/StartProgram.cpp (followTextScaling) and "
-                          "platform/windows/GnomeTextScaling may go")
+                          "repair in platform/qt/formwindows/StartProgram.cpp (followTextScaling) and "
+                          "platform/qt/formwindows/GnomeTextScaling may go")
 
 
 def native_wayland(program, output_dir, kind, scale=1, text_scale=1):

@@ -1,6 +1,6 @@
 #include "Driving.h"
 
-#include "platform/windows/QtPlatform.h"
+#include "platform/qt/formwindows/QtPlatform.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -5,7 +5,7 @@
 // Form1, shown as the program's start shows it.
 
 #include "Driving.h"
-#include "platform/windows/QtPlatform.h"
+#include "platform/qt/formwindows/QtPlatform.h"
 
 #include <QMainWindow>
 #include <QTest>

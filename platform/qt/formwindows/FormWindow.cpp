@@ -1,0 +1,267 @@
+#include "platform/qt/formwindows/FormWindow.h"
+
+#include "descriptions/Twips.h"
+#include "platform/qt/formwindows/FontFitting.h"
+#include "platform/qt/formwindows/QtPlatform.h"
+#include "platform/qt/keyboard/AccessKeys.h"
+#include "platform/qt/startup/DeferredIcon.h"
+#include "platform/qt/support/Text.h"
+#include "platform/qt/textbox/TextBox.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace controls {
+
+namespace {
+
+// Whether a key is Enter, the main one or the keypad's, without a modifier.
+bool isEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+QWidget* createControl(const ControlDescription& control, QWidget* client, QObject* keys) {
+    const QString caption = toQString(control.caption.value_or(""));
+    switch (control.kind) {
+    case ControlKind::CommandButton: {
+        auto* button = new QPushButton(caption, client);
+        // Neither the default nor the cancel button: Escape presses nothing, and Enter
+        // presses the button only while it has the focus (the window sees to that).
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(keys);
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(caption, client);
+    case ControlKind::OptionButton:
+        // Option buttons that share a parent form one exclusive group.
+        return new QRadioButton(caption, client);
+    case ControlKind::TextBox:
+        return createTextBox(client);
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, client);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform& platform)
+    : m_instance(instance), m_frameClose(frameClose), m_platform(platform) {
+    const FormDescription& description = instance.formClass().description;
+    setObjectName(toQString(description.name));
+    setWindowTitle(toQString(description.caption));
+
+    // Twips become pixels at the window's logical density, with Qt's own scaling.
+    const int dpiX = logicalDpiX();
+    const int dpiY = logicalDpiY();
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    buildControls(client, dpiX, dpiY);
+    // A form takes the focus itself when none of its controls can, as Form1 does.
+    if (!focusWidget()) {
+        client->setFocusPolicy(Qt::StrongFocus);
+        client->setFocus();
+    }
+    if (!description.menuTree.empty()) {
+        QMenuBar* bar = menuBar();
+        bar->installEventFilter(this);
+        // The button that shows the titles that do not fit gets its icon when it
+        // shows, not at start-up (the style gives the bar none).
+        if (auto* extension = bar->findChild<QToolButton*>())
+            startup::giveIconWhenShown(extension);
+        std::size_t nextIndex = 0;
+        buildMenu(bar, description.menuTree, nextIndex);
+    }
+
+    // Where the window first appears. The window manager places a window that the
+    // program gives no position, which is what every description asks for.
+    switch (description.startUpPosition) {
+    case StartUpPosition::WindowManager:
+        break;
+    }
+
+    // The description gives the size of the client area; the menu bar lies above it.
+    const int menuHeight = description.menuTree.empty() ? 0 : menuBar()->sizeHint().height();
+    resize(twipsToPixels(description.clientWidth, dpiX),
+           twipsToPixels(description.clientHeight, dpiY) + menuHeight);
+}
+
+void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
+    const std::span<const ControlDescription> controls =
+        m_instance.formClass().description.controls;
+
+    // The controls are made in one pass in the description's order, as Qt's form
+    // compiler makes them; no two overlap, so the order in which they stack shows
+    // nowhere. Each takes its place in tab order, which the description gives as the
+    // indexes 0 to n - 1, each once (the description does not compile otherwise).
+    std::vector<QWidget*> inTabOrder(controls.size());
+    for (std::size_t index = 0; index < controls.size(); ++index) {
+        const ControlDescription& control = controls[index];
+        QWidget* widget = createControl(control, client, this);
+        widget->setObjectName(toQString(control.name));
+        widget->setGeometry(twipsToPixels(control.left, dpiX), twipsToPixels(control.top, dpiY),
+                            twipsToPixels(control.width, dpiX),
+                            twipsToPixels(control.height, dpiY));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (Handler handler = clickHandler(EventSource::Kind::Control, index))
+                connect(button, &QAbstractButton::clicked, this,
+                        [this, handler] { m_platform.dispatchEvent(handler, m_instance); });
+        }
+        inTabOrder[std::size_t(control.tabIndex)] = widget;
+    }
+
+    // Then the focus chain, from the tab indexes. Labels never take the focus, so the
+    // chain links the controls that can.
+    QWidget* previousFocusable = nullptr;
+    for (QWidget* widget : inTabOrder) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previousFocusable)
+            QWidget::setTabOrder(previousFocusable, widget);
+        else
+            widget->setFocus(); // The window's first control in tab order starts with the focus.
+        previousFocusable = widget;
+    }
+
+    // A rule of this platform that no description states: a label names the text box
+    // that follows it in tab order, which is how a screen reader names the box.
+    for (std::size_t tab = 1; tab < inTabOrder.size(); ++tab)
+        if (auto* label = qobject_cast<QLabel*>(inTabOrder[tab - 1]);
+            label && qobject_cast<QLineEdit*>(inTabOrder[tab]))
+            label->setBuddy(inTabOrder[tab]);
+
+    fitFont(client, inTabOrder);
+}
+
+void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items,
+                           std::size_t& nextIndex) {
+    for (const MenuDescription& item : items) {
+        // Items are numbered in tree order, each before its sub-items, as bindings name them.
+        const std::size_t index = nextIndex++;
+        QAction* action = nullptr;
+        if (item.subItems.empty()) {
+            action = new QAction(toQString(item.caption), menu);
+            if (Handler handler = clickHandler(EventSource::Kind::MenuItem, index))
+                connect(action, &QAction::triggered, this,
+                        [this, handler] { m_platform.dispatchEvent(handler, m_instance); });
+        } else {
+            auto* subMenu = new QMenu(toQString(item.caption), menu);
+            subMenu->setObjectName(toQString(item.name));
+            subMenu->installEventFilter(this); // For its access keys in every layout.
+            buildMenu(subMenu, item.subItems, nextIndex);
+            action = subMenu->menuAction();
+        }
+        action->setObjectName(toQString(item.name));
+        action->setEnabled(item.enabled);
+        menu->addAction(action);
+    }
+}
+
+Handler FormWindow::clickHandler(EventSource::Kind kind, std::size_t index) const {
+    const EventSource source{kind, std::uint16_t(index), {}};
+    return boundHandler(m_instance.formClass().bindings, source, Event::Click);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The menu of the bar's extension button, which holds the titles that do not fit,
+    // is made by the bar when it first needs it; it takes the titles' access keys in
+    // every layout from its first showing, when it is polished.
+    if (event->type() == QEvent::ChildPolished && watched == menuWidget()) {
+        if (auto* extension = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child()))
+            extension->installEventFilter(this);
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter presses the push button that has the focus, as Space does and as on
+        // every desktop: the button is down while the key is held and is pressed once,
+        // when the key is let go. So the key's release, too, reaches the window that had
+        // its press, before the pressed button hides it. Orca looks for the active window
+        // when it hears a key and none is active: a release heard while the next window
+        // becomes active made it take that window for one it had announced already, and
+        // it said nothing of it. Qt alone presses no push button by Enter outside a
+        // dialog (QPushButton::keyPressEvent, qpushbutton.cpp; Qt 6.4 and 6.8), and in a
+        // dialog on the press; qt_faults_test's enterPressesNoPushButtonOutsideADialog
+        // tells when that changes.
+        if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnter(key)) {
+            if (key->isAutoRepeat())
+                return true;
+            if (event->type() == QEvent::KeyPress) {
+                button->setDown(true);
+            } else if (button->isDown()) {
+                button->setDown(false);
+                button->click();
+            }
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == menuWidget())
+            return moveThroughMenuBar(key);
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            return accesskeys::sendAsLatin(menu, *key, menu->actions());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* key) {
+    // Alt and a key that no shortcut took: in a layout of another script than Latin,
+    // the key's Latin letter opens the title that it marks, as it would in a Latin one.
+    if (menuWidget() && key->modifiers().testFlag(Qt::AltModifier) &&
+        accesskeys::sendAsLatin(menuBar(), *key, menuBar()->actions()))
+        return;
+    QMainWindow::keyPressEvent(key);
+}
+
+bool FormWindow::moveThroughMenuBar(QKeyEvent* key) {
+    // The arrow keys move through the titles, a disabled one too (the style allows it).
+    // Qt highlights a disabled title that the keys reach but neither paints nor reports
+    // it (QMenuBarPrivate::setCurrentAction, qmenubar.cpp, on Qt 6.4 and 6.8), so the
+    // window does both, and a screen reader says that it is unavailable.
+    // qt_faults_test's disabledTitleReachedIsNotPainted fails once Qt paints it.
+    QMenuBar* bar = menuBar();
+    if (accesskeys::sendAsLatin(bar, *key, bar->actions()))
+        return true; // The bar has had the key again, as its Latin letter.
+    QAction* before = bar->activeAction();
+    static_cast<QObject*>(bar)->event(key); // The bar handles the key as it always does.
+    QAction* now = bar->activeAction();
+    if (now && now != before && !now->isEnabled()) {
+        bar->update(bar->actionGeometry(now));
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(bar, QAccessible::Focus);
+            focus.setChild(int(bar->actions().indexOf(now)));
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+    return true;
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // Closing through the frame hides the window and keeps everything in it; the
+    // start form's window ends the run instead.
+    event->accept();
+    if (m_frameClose == FrameClose::EndsRun)
+        QCoreApplication::quit();
+}
+
+} // namespace controls

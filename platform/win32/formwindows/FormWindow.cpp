@@ -1,0 +1,497 @@
+#include "platform/win32/formwindows/FormWindow.h"
+
+#include "descriptions/Twips.h"
+#include "platform/win32/formwindows/FontFitting.h"
+#include "platform/win32/formwindows/Win32Platform.h"
+#include "platform/win32/support/Wide.h"
+#include "platform/win32/textbox/TextBox.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace controls::win32 {
+
+namespace {
+
+constexpr wchar_t formClassName[] = L"ControlsDemoForm";
+constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD formExStyle = WS_EX_APPWINDOW;
+
+// A control's identifier is its place in the description plus one; a menu command's
+// is its place in the tree's order above the controls' range.
+constexpr int firstMenuCommand = 0x1000;
+
+int controlId(std::size_t index) {
+    return int(index) + 1;
+}
+
+// The class and styles of the system's control for each kind. Every control is a tab
+// stop but a label; an option button that follows one begins no group, so that the
+// options next to each other in tab order make one group.
+struct ControlClass {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ControlClass controlClassOf(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::CommandButton:
+        return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::CheckBox:
+        return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::OptionButton:
+        return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
+    case ControlKind::TextBox:
+        return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Label:
+        return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+// Messages whose answer says nothing and whose handling may wait for the user: a menu
+// or a move that the system tracks, a context menu, a handler's report. Sent by another
+// program, each is answered before it is handled, so that the sender never waits on
+// the user; the same message from the program's own queue is handled as it comes.
+bool answeredBeforeHandled(UINT message) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU:
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case BM_CLICK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void answerOtherProgram(UINT message) {
+    if (answeredBeforeHandled(message) && (InSendMessageEx(nullptr) & ISMEX_SEND))
+        ReplyMessage(0);
+}
+
+constexpr UINT_PTR answerSubclass = 2;
+
+LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+    answerOtherProgram(message);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(control, controlProc, answerSubclass);
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+bool takesFocus(ControlKind kind) {
+    return kind != ControlKind::Label;
+}
+
+ATOM registerFormClass() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = FormWindow::procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = formClassName;
+        // The program's icon group, resource 1, in the frame and on the taskbar.
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hIconSm = static_cast<HICON>(
+            LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        return RegisterClassExW(&windowClass);
+    }();
+    return atom;
+}
+
+} // namespace
+
+FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, Win32Platform& platform)
+    : m_instance(instance), m_frameClose(frameClose), m_platform(platform) {
+    if (!registerFormClass())
+        throw std::runtime_error("The window class of the forms could not be registered.");
+    const FormDescription& description = m_instance.formClass().description;
+    const std::wstring title = widen(description.caption);
+    // The window manager places the window: it is created at the system's default place.
+    HWND window = CreateWindowExW(formExStyle, formClassName, title.c_str(), formStyle,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!window)
+        throw std::runtime_error("The window of form " + std::string(description.name) +
+                                 " could not be created.");
+    m_window.reset(window);
+    build();
+}
+
+FormWindow* FormWindow::owning(HWND window) {
+    HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    if (!root || GetClassLongPtrW(root, GCW_ATOM) != registerFormClass())
+        return nullptr;
+    return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK FormWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, LONG_PTR(creation->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Messages before WM_NCCREATE, and after the object has let go of its window, get
+    // the system's handling.
+    if (!form || !form->m_window)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->handle(message, wParam, lParam);
+}
+
+void FormWindow::build() {
+    const FormDescription& description = m_instance.formClass().description;
+    HWND window = m_window.get();
+    HINSTANCE module = GetModuleHandleW(nullptr);
+
+    // Controls are made in tab order, so that each label stands just before the box it
+    // names among the window's children.
+    m_tabOrder.resize(description.controls.size());
+    for (std::size_t index = 0; index < description.controls.size(); ++index)
+        m_tabOrder[std::size_t(description.controls[index].tabIndex)] = int(index);
+    m_controls.assign(description.controls.size(), nullptr);
+    bool inOptionRun = false;
+    for (const int index : m_tabOrder) {
+        const ControlDescription& control = description.controls[std::size_t(index)];
+        const ControlClass kind = controlClassOf(control.kind);
+        const bool isOption = control.kind == ControlKind::OptionButton;
+        const DWORD group = isOption && inOptionRun ? 0 : WS_GROUP;
+        inOptionRun = isOption;
+        const std::wstring caption = control.caption ? widen(*control.caption) : std::wstring();
+        HWND handle =
+            CreateWindowExW(kind.exStyle, kind.className, caption.c_str(),
+                            WS_CHILD | WS_VISIBLE | kind.style | group, 0, 0, 0, 0, window,
+                            HMENU(INT_PTR(controlId(std::size_t(index)))), module, nullptr);
+        if (!handle)
+            throw std::runtime_error("The control " + std::string(control.name) + " of form " +
+                                     std::string(description.name) + " could not be created.");
+        if (!SetWindowSubclass(handle, controlProc, answerSubclass, 0) ||
+            (control.kind == ControlKind::TextBox && !makeTextBox(handle)))
+            throw std::runtime_error("The control " + std::string(control.name) + " of form " +
+                                     std::string(description.name) + " could not be set up.");
+        m_controls[std::size_t(index)] = handle;
+    }
+
+    if (!description.menuTree.empty()) {
+        MenuHandle bar(CreateMenu());
+        if (!bar)
+            throw std::runtime_error("The menu bar of form " + std::string(description.name) +
+                                     " could not be created.");
+        std::size_t nextIndex = 0;
+        buildMenu(bar.get(), description.menuTree, nextIndex);
+        if (!SetMenu(window, bar.get()))
+            throw std::runtime_error("The menu bar of form " + std::string(description.name) +
+                                     " could not be set.");
+        bar.release(); // The window holds the bar now, and destroys it with itself.
+    }
+    keepAccessKeysShown();
+    layOut(int(GetDpiForWindow(window)), nullptr);
+}
+
+void FormWindow::buildMenu(HMENU menu, std::span<const MenuDescription> items,
+                           std::size_t& nextIndex) {
+    for (const MenuDescription& item : items) {
+        const std::size_t index = nextIndex++;
+        const std::wstring caption = widen(item.caption);
+        const UINT state = item.enabled ? MF_ENABLED : MF_GRAYED;
+        if (item.subItems.empty()) {
+            if (!AppendMenuW(menu, MF_STRING | state, UINT_PTR(firstMenuCommand + int(index)),
+                             caption.c_str()))
+                throw std::runtime_error("A menu item could not be added.");
+            continue;
+        }
+        MenuHandle subMenu(CreatePopupMenu());
+        if (!subMenu)
+            throw std::runtime_error("A sub-menu could not be created.");
+        buildMenu(subMenu.get(), item.subItems, nextIndex);
+        if (!AppendMenuW(menu, MF_STRING | MF_POPUP | state, UINT_PTR(subMenu.get()),
+                         caption.c_str()))
+            throw std::runtime_error("A menu item could not be added.");
+        subMenu.release(); // The menu that holds it destroys it with itself.
+    }
+}
+
+void FormWindow::layOut(int dpi, const RECT* suggested) {
+    const FormDescription& description = m_instance.formClass().description;
+    HWND window = m_window.get();
+    const bool hasMenu = GetMenu(window) != nullptr;
+    const int clientWidth = twipsToPixels(description.clientWidth, dpi);
+    const int clientHeight = twipsToPixels(description.clientHeight, dpi);
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectExForDpi(&frame, formStyle, hasMenu, formExStyle, UINT(dpi));
+    const int width = int(frame.right - frame.left);
+    int height = int(frame.bottom - frame.top);
+    if (suggested)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        SetWindowPos(window, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A menu bar that wraps onto a second line takes its room from the client area;
+    // the frame grows by what it took.
+    RECT client{};
+    if (GetClientRect(window, &client) && client.bottom != clientHeight) {
+        height += clientHeight - int(client.bottom);
+        SetWindowPos(window, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    for (std::size_t index = 0; index < description.controls.size(); ++index) {
+        const ControlDescription& control = description.controls[index];
+        MoveWindow(m_controls[index], twipsToPixels(control.left, dpi),
+                   twipsToPixels(control.top, dpi), twipsToPixels(control.width, dpi),
+                   twipsToPixels(control.height, dpi), TRUE);
+    }
+    if (!description.controls.empty()) {
+        FontHandle font = fittedFont(window, description.controls, dpi);
+        for (HWND control : m_controls)
+            SendMessageW(control, WM_SETFONT, WPARAM(font.get()), TRUE);
+        m_font = std::move(font); // The old font goes once no control uses it.
+    }
+}
+
+void FormWindow::keepAccessKeysShown() {
+    SendMessageW(m_window.get(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+}
+
+bool FormWindow::show() {
+    HWND window = m_window.get();
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(window);
+    if (!m_wasShown) {
+        m_wasShown = true;
+        m_lastFocus = firstFocusable();
+    }
+    if (GetForegroundWindow() == window || GetActiveWindow() == window)
+        SetFocus(m_lastFocus ? m_lastFocus : window);
+    return IsWindowVisible(window);
+}
+
+bool FormWindow::hide() {
+    HWND window = m_window.get();
+    ShowWindow(window, SW_HIDE);
+    return !IsWindowVisible(window);
+}
+
+HWND FormWindow::firstFocusable() const {
+    const FormDescription& description = m_instance.formClass().description;
+    for (const int index : m_tabOrder)
+        if (takesFocus(description.controls[std::size_t(index)].kind))
+            return m_controls[std::size_t(index)];
+    return nullptr;
+}
+
+int FormWindow::controlIndexOf(HWND control) const {
+    const auto found = std::find(m_controls.begin(), m_controls.end(), control);
+    return found == m_controls.end() ? -1 : int(found - m_controls.begin());
+}
+
+void FormWindow::focusControl(int index) {
+    HWND control = m_controls[std::size_t(index)];
+    SetFocus(control);
+    // A text box reached by the keyboard has its text selected, as in a dialog.
+    if (m_instance.formClass().description.controls[std::size_t(index)].kind ==
+        ControlKind::TextBox)
+        SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
+void FormWindow::moveFocus(int step) {
+    const FormDescription& description = m_instance.formClass().description;
+    const int count = int(m_tabOrder.size());
+    if (count == 0)
+        return;
+    const int current = controlIndexOf(GetFocus());
+    int place = 0;
+    if (current >= 0)
+        place = description.controls[std::size_t(current)].tabIndex;
+    else
+        place = step > 0 ? count - 1 : 0;
+    for (int tried = 0; tried < count; ++tried) {
+        place = (place + step + count) % count;
+        const int index = m_tabOrder[std::size_t(place)];
+        if (takesFocus(description.controls[std::size_t(index)].kind) &&
+            IsWindowEnabled(m_controls[std::size_t(index)])) {
+            focusControl(index);
+            return;
+        }
+    }
+}
+
+void FormWindow::moveThroughOptions(int control, int step) {
+    const FormDescription& description = m_instance.formClass().description;
+    const auto isOption = [&](int place) {
+        return place >= 0 && place < int(m_tabOrder.size()) &&
+               description.controls[std::size_t(m_tabOrder[std::size_t(place)])].kind ==
+                   ControlKind::OptionButton;
+    };
+    // The run of option buttons next to each other in tab order, and the next one in
+    // it, going round at its ends.
+    int first = description.controls[std::size_t(control)].tabIndex;
+    while (isOption(first - 1))
+        --first;
+    int last = description.controls[std::size_t(control)].tabIndex;
+    while (isOption(last + 1))
+        ++last;
+    const int length = last - first + 1;
+    const int place =
+        first +
+        ((description.controls[std::size_t(control)].tabIndex - first + step) % length + length) %
+            length;
+    HWND option = m_controls[std::size_t(m_tabOrder[std::size_t(place)])];
+    SetFocus(option);
+    SendMessageW(option, BM_CLICK, 0, 0);
+}
+
+bool FormWindow::takeKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN)
+        return false;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const int index = controlIndexOf(message.hwnd);
+    const ControlKind* kind =
+        index >= 0 ? &m_instance.formClass().description.controls[std::size_t(index)].kind
+                   : nullptr;
+    switch (message.wParam) {
+    case VK_TAB:
+        if (control || alt)
+            return false;
+        moveFocus(shift ? -1 : 1);
+        return true;
+    case VK_RETURN: {
+        // A key held down repeats; the button is pressed once.
+        const bool repeated = (message.lParam & (LPARAM(1) << 30)) != 0;
+        if (kind && *kind == ControlKind::CommandButton && !repeated && !control && !alt)
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    case VK_ESCAPE:
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (!kind || *kind != ControlKind::OptionButton || control || alt)
+            return false;
+        moveThroughOptions(index, message.wParam == VK_RIGHT || message.wParam == VK_DOWN ? 1 : -1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FormWindow::command(WPARAM wParam, LPARAM lParam) {
+    const FormClass& formClass = m_instance.formClass();
+    const int id = LOWORD(wParam);
+    const int notification = HIWORD(wParam);
+    if (lParam == 0) {
+        // A menu command: an enabled command item whose parents are enabled too.
+        if (notification != 0 || id < firstMenuCommand)
+            return;
+        const std::size_t wanted = std::size_t(id - firstMenuCommand);
+        bool enabled = false;
+        bool found = false;
+        const auto walk = [&](auto&& self, std::span<const MenuDescription> items,
+                              std::size_t& index, bool parentsEnabled) -> void {
+            for (const MenuDescription& item : items) {
+                const std::size_t at = index++;
+                if (at == wanted && item.subItems.empty()) {
+                    found = true;
+                    enabled = parentsEnabled && item.enabled;
+                }
+                self(self, item.subItems, index, parentsEnabled && item.enabled);
+            }
+        };
+        std::size_t index = 0;
+        walk(walk, formClass.description.menuTree, index, true);
+        if (!found || !enabled)
+            return;
+        const EventSource source{EventSource::Kind::MenuItem, std::uint16_t(wanted),
+                                 formClass.name()};
+        if (Handler handler = boundHandler(formClass.bindings, source, Event::Click))
+            m_platform.dispatchEvent(handler, m_instance);
+        return;
+    }
+    // A control's notification, taken only from the control that it names.
+    if (notification != BN_CLICKED || id < 1 || id > int(m_controls.size()) ||
+        HWND(lParam) != m_controls[std::size_t(id - 1)])
+        return;
+    const EventSource source{EventSource::Kind::Control, std::uint16_t(id - 1), formClass.name()};
+    if (Handler handler = boundHandler(formClass.bindings, source, Event::Click))
+        m_platform.dispatchEvent(handler, m_instance);
+}
+
+LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_window.get();
+    answerOtherProgram(message);
+    switch (message) {
+    case WM_COMMAND:
+        command(wParam, lParam);
+        return 0;
+    case WM_CLOSE:
+        if (m_frameClose == FrameClose::EndsRun)
+            PostQuitMessage(0);
+        else
+            hide();
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window, focus))
+                m_lastFocus = focus;
+        } else if (!HIWORD(wParam)) {
+            SetFocus(m_lastFocus ? m_lastFocus : window);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (m_lastFocus && IsWindowVisible(window))
+            SetFocus(m_lastFocus);
+        return 0;
+    case WM_DPICHANGED:
+        layOut(int(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETNONCLIENTMETRICS)
+            layOut(int(GetDpiForWindow(window)), nullptr);
+        break;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE: {
+        // Access keys stay underlined: a request to hide them is taken without that.
+        const WORD action = LOWORD(wParam);
+        WORD flags = HIWORD(wParam);
+        if (action == UIS_INITIALIZE) {
+            wParam = MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL);
+        } else if (action == UIS_SET && (flags & UISF_HIDEACCEL)) {
+            flags &= WORD(~UISF_HIDEACCEL);
+            if (!flags)
+                return 0;
+            wParam = MAKEWPARAM(UIS_SET, flags);
+        }
+        break;
+    }
+    case WM_COPYDATA:
+        return FALSE;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace controls::win32

@@ -1,0 +1,37 @@
+// The start entry of the Win32 platform.
+
+#include "platform/win32/formwindows/Win32Platform.h"
+#include "platform/win32/support/Wide.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace controls {
+
+void startProgram(const ProgramDescription& program) {
+    std::exit(win32::runProgram([&]() -> std::unique_ptr<win32::Win32Platform> {
+        return std::make_unique<win32::Win32Platform>(program);
+    }));
+}
+
+namespace win32 {
+
+int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatform) {
+    // The common controls of version 6, which the manifest asks for, draw the controls
+    // in the system's own style.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        return makePlatform()->run();
+    } catch (const std::exception& error) {
+        // Only the start form's window can fail outside a handler: the run cannot start.
+        std::fprintf(stderr, "controls-demo: %s\n", error.what());
+        MessageBoxW(nullptr, widen(error.what()).c_str(), L"controls-demo", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}
+
+} // namespace win32
+
+} // namespace controls

@@ -1,0 +1,61 @@
+#pragma once
+
+// The forms platform on the Win32 API: the system's own windows and controls, one
+// thread, one message loop.
+
+#include "shell/FormRegistry.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace controls::win32 {
+
+class Win32Platform : public FormsPlatform {
+public:
+    explicit Win32Platform(const ProgramDescription& program);
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    FormRegistry& registry() { return m_registry; }
+
+    // Runs a handler bound to an event of the instance's window.
+    void dispatchEvent(Handler handler, FormInstance& raisedOn) {
+        dispatch(handler, m_registry, raisedOn);
+    }
+
+    // Shows the start form and runs the message loop until the run ends; returns the
+    // program's exit code.
+    int run();
+
+    std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override;
+    Status show(FormInstance& instance, std::optional<Modality> modal,
+                std::optional<const FormInstance*> owner) override;
+    Status hide(FormInstance& instance) override;
+
+protected:
+    void reportError(std::string_view message) noexcept override;
+
+private:
+    static LRESULT CALLBACK reportsProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam);
+    void showReports();
+
+    FormRegistry m_registry;
+    // A window of no one's that shows the reports of errors once the event that raised
+    // them is done with, and the reports that wait for it.
+    HWND m_reports = nullptr;
+    std::deque<std::wstring> m_pendingReports;
+    bool m_showingReport = false;
+};
+
+// Runs the program on the platform that makePlatform makes, once the system's controls
+// are ready, and returns its exit code. A test gives it a platform of its own.
+int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatform);
+
+} // namespace controls::win32

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace controls::win32 {
+
+// The most UTF-16 units that a text box holds, as on the Qt platform.
+inline constexpr int textBoxLimit = 32767;
+
+// What of a text may go into a text box with room for so many UTF-16 units: its first
+// line, without NULs and without halves of characters (a surrogate that is not one of
+// a pair), cut between two characters where it would pass the room. Only the units up
+// to the room and the first line break are read, so a megabyte costs no more than the
+// room it is cut to.
+std::wstring fittingText(std::wstring_view text, std::size_t room);
+
+// Makes an EDIT control a text box of the program: it holds one line of whole
+// characters, at most textBoxLimit units, however its text arrives (typed, pasted,
+// composed by an input method, or sent by another program), and no NUL. The limit
+// that other programs send is ignored. Returns false when the control could not be
+// made so.
+bool makeTextBox(HWND edit);
+
+} // namespace controls::win32

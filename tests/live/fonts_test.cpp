@@ -1,0 +1,205 @@
+// The windows at the fonts that desktops give and that users choose: every caption and
+// a line typed into every text box shows whole, every control stays at its described
+// pixels, and a window's controls share one font of the desktop's family, at the
+// desktop's size where everything fits there and otherwise at the largest size that
+// fits. What shows is judged by pixels: a text's ink in its described box against its
+// ink in a box of the same kind with room to spare.
+
+#include "Commands.h"
+#include "Driving.h"
+#include "platform/qt/formwindows/QtPlatform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace controls;
+
+namespace {
+
+// A line with accented capitals and letters that reach below the line, typed into a box.
+const QString typedLine = QString::fromUtf8("ÅÉÎ gjpqy, quest?");
+
+QString textOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return typedLine;
+}
+
+void setTextOf(QWidget* widget, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else if (auto* box = qobject_cast<QLineEdit*>(widget))
+        box->setText(text);
+    else
+        qFatal("no text to set on %s", qPrintable(widget->objectName()));
+}
+
+// The ink that a widget's text adds to its window, in the window's device pixels: the
+// window drawn with the text against the window drawn without. The widget is drawn
+// where it stands in its window, so that at a device-pixel ratio other than 1 its
+// edges fall inside pixels as they do on the screen.
+QRect inkOfText(QWidget* widget, const QString& text) {
+    QWidget* window = widget->parentWidget();
+    setTextOf(widget, text);
+    const QImage with = window->grab().toImage();
+    setTextOf(widget, QString());
+    const QImage without = window->grab().toImage();
+    QRect ink;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// A widget of the same kind and font as this one, at the same place in a window of its
+// own, with room to spare around its text (a text box as wide as the original, where
+// the typed line fits anyway). The window owns the twin.
+std::unique_ptr<QWidget> roomyTwin(const QWidget* widget, QWidget*& twin) {
+    auto window = std::make_unique<QWidget>();
+    if (qobject_cast<const QLabel*>(widget))
+        twin = new QLabel(window.get());
+    else if (qobject_cast<const QCheckBox*>(widget))
+        twin = new QCheckBox(window.get());
+    else if (qobject_cast<const QRadioButton*>(widget))
+        twin = new QRadioButton(window.get());
+    else if (qobject_cast<const QPushButton*>(widget))
+        twin = new QPushButton(window.get());
+    else if (qobject_cast<const QLineEdit*>(widget))
+        twin = new QLineEdit(window.get());
+    else
+        qFatal("no twin for %s", qPrintable(widget->objectName()));
+    twin->setFont(widget->font());
+    const bool box = qobject_cast<const QLineEdit*>(widget);
+    twin->setGeometry(
+        QRect(widget->pos(), QSize(widget->width() + (box ? 0 : 400), widget->height() + 100)));
+    window->resize(twin->geometry().right() + 1, twin->geometry().bottom() + 1);
+    return window;
+}
+
+// What of a control's text does not show, or nothing. Ink that reaches the last device
+// pixels wholly inside the control's box, on the right or at the bottom, counts as cut,
+// as a person sees it.
+QString cutText(QWidget* control) {
+    const QString text = textOf(control);
+    const QRect ink = inkOfText(control, text);
+    setTextOf(control, qobject_cast<QLineEdit*>(control) ? QString() : text);
+    const QSize shown = ink.size();
+    QWidget* twin = nullptr;
+    const auto twinWindow = roomyTwin(control, twin);
+    const QSize whole = inkOfText(twin, text).size();
+    const qreal ratio = control->devicePixelRatioF();
+    const QRect box = control->geometry();
+    const int lastColumn = int(std::floor((box.right() + 1) * ratio)) - 1;
+    const int lastRow = int(std::floor((box.bottom() + 1) * ratio)) - 1;
+    if (shown == whole && ink.right() < lastColumn && ink.bottom() < lastRow)
+        return {};
+    return QString("%1 \"%2\" shows %3 x %4 px of ink of %5 x %6 in %7 x %8 px at %9 %10 pt, "
+                   "%11 device px a px")
+        .arg(control->objectName(), text)
+        .arg(shown.width())
+        .arg(shown.height())
+        .arg(whole.width())
+        .arg(whole.height())
+        .arg(control->width())
+        .arg(control->height())
+        .arg(control->font().family())
+        .arg(control->font().pointSizeF())
+        .arg(ratio);
+}
+
+} // namespace
+
+class FontsTest : public QObject {
+    Q_OBJECT
+
+    QFont m_standardFont;
+
+private slots:
+    void initTestCase() {
+        quietPlatformNotes();
+        m_standardFont = QApplication::font();
+    }
+
+    void cleanup() { QApplication::setFont(m_standardFont); }
+
+    void everyTextShowsWhole_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        // Qt's own default; GNOME through Qt's GTK theme (Sans 10, Cantarell 11); KDE
+        // Plasma (Noto Sans 10); and the larger sizes that users set.
+        const std::pair<const char*, qreal> fonts[] = {
+            {"DejaVu Sans", 9},  {"DejaVu Sans", 10}, {"Cantarell", 11},
+            {"Noto Sans", 10},   {"DejaVu Sans", 11}, {"DejaVu Sans", 12},
+            {"DejaVu Sans", 14}, {"Noto Sans", 16},   {"DejaVu Sans", 20},
+        };
+        for (const auto& [family, points] : fonts)
+            QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;
+    }
+    void everyTextShowsWhole() {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        if (!QFontDatabase::hasFamily(family))
+            QSKIP(qPrintable(family + " is not installed"));
+        QApplication::setFont(QFont(family, int(points)));
+
+        QtPlatform platform(program);
+        for (FormId form : allForms) {
+            const FormDescription& description = descriptionOf(form);
+            if (description.controls.empty())
+                continue; // Form1: a menu bar only, checked below.
+            platform.registry().ensureInstance(form);
+            QWidget* window = platform.window(form);
+            QFont shared;
+            for (const ControlDescription& c : description.controls) {
+                QWidget* widget = control(window, c.name);
+                QCOMPARE(widget->geometry(),
+                         QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
+                const QString cut = cutText(widget);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+                if (&c == &description.controls.front())
+                    shared = widget->font();
+                QCOMPARE(widget->font(), shared);
+            }
+            QCOMPARE(shared.family(), family);
+            QVERIFY(shared.pointSizeF() <= points);
+            if (shared.pointSizeF() < points) {
+                // The size is the largest that fits: half a point more cuts a text.
+                QFont larger = shared;
+                larger.setPointSizeF(shared.pointSizeF() + 0.5);
+                bool anyCut = false;
+                for (const ControlDescription& c : description.controls) {
+                    QWidget* widget = control(window, c.name);
+                    widget->setFont(larger);
+                    anyCut = anyCut || !cutText(widget).isEmpty();
+                }
+                QVERIFY2(anyCut, qPrintable(QString("%1 is shown at %2 pt, but everything fits at "
+                                                    "%3 pt")
+                                                .arg(text(description.name))
+                                                .arg(shared.pointSizeF())
+                                                .arg(larger.pointSizeF())));
+            }
+        }
+        // The menu bar keeps the desktop's font.
+        platform.registry().show(FormId::Form1);
+        auto* form1 = qobject_cast<QMainWindow*>(platform.window(FormId::Form1));
+        QCOMPARE(form1->menuWidget()->font().pointSizeF(), points);
+    }
+};
+
+QTEST_MAIN(FontsTest)
+#include "fonts_test.moc"

@@ -1,0 +1,544 @@
+#!/usr/bin/python3
+"""The program's Windows build under Wine, driven from outside as a person and as
+other programs drive it.
+
+Usage: scenarios.py start STATE_DIR      starts the session that the tests share
+       scenarios.py end STATE_DIR        ends it
+       scenarios.py SCENARIO STATE_DIR WINDOWS_BUILD_DIR OUTPUT_DIR"""
+
+import os
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form_facts import COMMANDS, CONTROLS, FORM_TITLES  # noqa: E402
+from wine import Failure, Run, Session, hex_of, text_of, units, wait_until  # noqa: E402
+
+# The most UTF-16 units that a text box holds.
+TEXT_BOX_LIMIT = 32767
+
+# Window messages and their arguments, as other programs send them.
+WM_CLOSE, WM_CHAR, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0102, 0x0111, 0x0112
+WM_UNICHAR, WM_PASTE, WM_IME_CHAR = 0x0109, 0x0302, 0x0286
+EM_SETSEL, EM_SETLIMITTEXT, BM_CLICK = 0x00B1, 0x00C5, 0x00F5
+SC_CLOSE, SC_KEYMENU, SC_MINIMIZE, SC_RESTORE = 0xF060, 0xF100, 0xF020, 0xF120
+CF_TEXT, CF_UNICODETEXT, CF_HDROP = 1, 13, 15
+BS_TYPE_MASK, BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON = 0xF, 0x0, 0x3, 0x9
+
+# The system's control for each kind of control, by its class and its button type.
+KIND_CLASSES = {
+    "push button": ("Button", BS_PUSHBUTTON),
+    "check box": ("Button", BS_AUTOCHECKBOX),
+    "radio button": ("Button", BS_AUTORADIOBUTTON),
+    "text": ("Edit", None),
+    "label": ("Static", None),
+}
+
+# A menu command's identifier: its place in the menu tree's order above 0x1000.
+MENU_ITEMS = ["Choices", "Options", "CheckBoxes", "Menus", "DialogueBoxes", "InputBoxes", "MsgBoxes",
+              "ForOutputs", "ForInputs", "Exit", "Yes"]
+
+
+def menu_id(name):
+    return 0x1000 + MENU_ITEMS.index(name)
+
+
+def expect(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}:\n  expected {expected!r}\n  actual   {actual!r}")
+
+
+def twips_to_pixels(twips, dpi):
+    """As the program rounds: to the nearest pixel, halves away from zero."""
+    scaled = twips * dpi
+    return (scaled + (720 if scaled >= 0 else -720)) // 1440
+
+
+def at_dpi(pixels_at_96, dpi):
+    return twips_to_pixels(pixels_at_96 * 15, dpi)
+
+
+def control_id(title, kind, name):
+    """A control's identifier: its place among its window's controls plus one."""
+    return next(index for index, (k, n, _) in enumerate(CONTROLS[title], 1) if (k, n) == (kind, name))
+
+
+def push_button_id(title):
+    return len(CONTROLS[title])
+
+
+def show_by_keys(run, title):
+    keys = next(keys for shown, keys, _ in COMMANDS if shown == title)
+    run.activate("Form1")
+    run.press(keys[0])
+    wait_until(lambda: run.ask("popups")["popups"] >= 1, f"the menu that {keys[0]} opens")
+    run.press(*keys[1:])
+    wait_until(lambda: title in run.shown(), f"{title} shown by {' '.join(keys)}")
+    wait_until(lambda: run.focus(title)["active"] == title, f"{title} active")
+
+
+def check_windows(run, dpi, output, picture):
+    """Every shown window's client area and controls where the descriptions put them
+    at this DPI, their captions as described, and a picture of them."""
+    windows = run.windows()
+    for title in FORM_TITLES:
+        if title not in windows or not windows[title]["visible"]:
+            continue
+        window = windows[title]
+        expect(window["client"][2:], [at_dpi(312, dpi), at_dpi(216, dpi)], f"the client area of {title} at {dpi} dpi")
+        expect(window["owner"], 0, f"the owner of {title}")
+        expect(window["menu"], int(title == "Form1"), f"whether {title} has a menu bar")
+        if title == "Form1":
+            continue
+        controls = run.controls(title)
+        expect(len(controls), len(CONTROLS[title]), f"the number of controls of {title}")
+        for control, (kind, name, rect) in zip(controls, CONTROLS[title]):
+            class_name, button_type = KIND_CLASSES[kind]
+            expect(control["class"], class_name, f"the class of {name} on {title}")
+            if button_type is not None:
+                expect(control["style"] & BS_TYPE_MASK, button_type, f"the button type of {name} on {title}")
+            if kind != "text":
+                expect(control["text"], name, f"the caption of {name} on {title}")
+            expect(control["rect"], [at_dpi(value, dpi) for value in rect], f"the place of {name} on {title} at {dpi} dpi")
+    # The windows side by side for the picture, as the window manager stacks them.
+    left = 0
+    for title in FORM_TITLES:
+        if title in windows and windows[title]["visible"]:
+            for window in run.session.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split():
+                run.session.xdotool("windowmove", "--sync", window, str(left), "40")
+            left += windows[title]["frame"][2] + 8
+    run.session.screenshot(os.path.join(output, f"win32-{picture}.png"))
+
+
+def scenario_resources(build, output):
+    """The program file: 64-bit, the GUI subsystem, no library beyond Windows' own,
+    and its icon group, version block and manifest."""
+    import pefile
+
+    program = pefile.PE(os.path.join(build, "controls-demo.exe"))
+    expect(program.FILE_HEADER.Machine, 0x8664, "the machine (x86-64)")
+    expect(program.OPTIONAL_HEADER.Subsystem, 2, "the subsystem (Windows GUI)")
+    imported = sorted(entry.dll.decode().lower() for entry in program.DIRECTORY_ENTRY_IMPORT)
+    windows_own = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "imm32.dll", "msvcrt.dll"}
+    expect([dll for dll in imported if dll not in windows_own], [], "the libraries beyond Windows' own")
+
+    resources = {}
+    for kind in program.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                data = program.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+                resources.setdefault(kind.id, {})[name.id] = data
+    RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
+
+    group = resources[RT_GROUP_ICON][1]
+    reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+    expect((reserved, kind, count), (0, 1, 3), "the icon group's header (three icons)")
+    images = []
+    for index in range(count):
+        width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+        expect(len(resources[RT_ICON][icon_id]), size, f"the size of icon {icon_id}")
+        images.append((width, height, bits))
+    expect(sorted(images), sorted([(32, 32, 1), (32, 32, 4), (16, 16, 4)]), "the icons: size and bits per pixel")
+
+    version = program.VS_FIXEDFILEINFO[0]
+    expect((version.FileVersionMS, version.FileVersionLS), (0x10000, 0), "the fixed file version (1.0.0.0)")
+    expect((version.ProductVersionMS, version.ProductVersionLS), (0x10000, 0), "the fixed product version")
+    strings = {}
+    translations = []
+    for info in program.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                expect(table.LangID.lower(), b"040904b0", "the string table's language and code page")
+                strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
+        if info.Key == b"VarFileInfo":
+            translations = [var.entry[b"Translation"] for var in info.Var]
+    expect((strings["FileVersion"], strings["ProductVersion"]), ("1.00", "1.00"), "the versions' texts")
+    expect(translations, ["0x0409 0x04b0"], "the translation (U.S. English, code page 1200)")
+
+    manifest = resources[RT_MANIFEST][1].decode()
+    for needed in ("PerMonitorV2", 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+                   "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):
+        if needed not in manifest.replace("\n", " ").replace("  ", " "):
+            raise Failure(f"the manifest lacks {needed}")
+    print(f"controls-demo.exe: {os.path.getsize(os.path.join(build, 'controls-demo.exe'))} bytes")
+
+
+def scenario_menu(run, output):
+    """Form1 alone at start, its menu bar by keys: each command shows its window, keys
+    without regard to case; the greyed "&Exit" opens nothing; other items do nothing."""
+    wait_until(lambda: run.shown() == ["Form1"], "Form1 shown alone")
+    expect(sorted(run.windows()), ["Form1"], "the windows created at start")
+    check_windows(run, 96, output, "form1")
+    run.activate("Form1")
+
+    # "&Exit" is greyed: its key opens no menu, and its item's key then does nothing.
+    run.press("alt+e")
+    run.press("y")
+    run.press("Escape", "Escape")
+    wait_until(lambda: not run.focus("Form1")["menu"], "the menu bar left")
+    expect(run.ask("popups")["popups"], 0, "menus open after Alt+E, Y")
+    expect(run.shown(), ["Form1"], "windows shown after Alt+E, Y")
+
+    # The cascade opens beside its menu, and its items do nothing.
+    run.press("alt+d")
+    wait_until(lambda: run.ask("popups")["popups"] == 1, "the menu of Dialogue Boxes")
+    run.press("m")
+    wait_until(lambda: run.ask("popups")["popups"] == 2, "the cascade of MsgBoxes")
+    run.session.screenshot(os.path.join(output, "win32-cascade.png"))
+    run.press("o")
+    wait_until(lambda: run.ask("popups")["popups"] == 0, "the menus closed by For Outputs")
+    expect(run.shown(), ["Form1"], "windows shown after For Outputs")
+
+    # Each command by its keys, the upper-case letters as well as the lower-case ones.
+    for title, (first, second), _ in COMMANDS:
+        run.activate("Form1")
+        run.press(first.replace("alt+", "alt+shift+"))
+        wait_until(lambda: run.ask("popups")["popups"] == 1, f"the menu of {first.upper()}")
+        run.press(f"shift+{second}")
+        wait_until(lambda: title in run.shown(), f"{title} shown by {first.upper()}, {second.upper()}")
+    expect(run.shown(), sorted(FORM_TITLES), "the windows shown")
+    # Choosing a command again opens no second window.
+    show_by_keys(run, "foo")
+    expect(sorted(run.windows()), sorted(FORM_TITLES), "the windows after a second Options")
+
+
+# Each window's keyboard walk: the key pressed, then the control that has the focus
+# (by name, or None when the window is hidden) and what each control holds.
+KEYBOARD = {
+    "foo": [
+        (None, "Sane", [0, 0, 0]),
+        ("Tab", "Insane", [0, 0, 0]),
+        ("Tab", "OK", [0, 0, 0]),
+        ("Tab", "Sane", [0, 0, 0]),
+        ("shift+Tab", "OK", [0, 0, 0]),
+        ("shift+Tab", "Insane", [0, 0, 0]),
+        ("space", "Insane", [0, 1, 0]),
+        ("Down", "Sane", [1, 0, 0]),
+        ("Up", "Insane", [0, 1, 0]),
+        ("Return", "Insane", [0, 1, 0]),
+        ("Escape", "Insane", [0, 1, 0]),
+        ("Tab", "OK", [0, 1, 0]),
+        ("Escape", "OK", [0, 1, 0]),
+        ("Return", None, [0, 1, 0]),
+    ],
+    "Check this out": [
+        (None, "Beer", [0, 0, 0]),
+        ("space", "Beer", [1, 0, 0]),
+        ("Return", "Beer", [1, 0, 0]),
+        ("Escape", "Beer", [1, 0, 0]),
+        ("Tab", "Crisps", [1, 0, 0]),
+        ("space", "Crisps", [1, 1, 0]),
+        ("space", "Crisps", [1, 0, 0]),
+        ("Down", "Crisps", [1, 0, 0]),
+        ("Tab", "Yum!", [1, 0, 0]),
+        ("space", None, [1, 0, 0]),
+    ],
+    "Form2": [
+        (None, "Text1", ["", "", ""]),
+        ("type:Arthur", "Text1", ["Arthur", "", ""]),
+        ("Return", "Text1", ["Arthur", "", ""]),
+        ("Escape", "Text1", ["Arthur", "", ""]),
+        ("Tab", "Text2", ["Arthur", "", ""]),
+        ("type:the Grail", "Text2", ["Arthur", "the Grail", ""]),
+        ("shift+Tab", "Text1", ["Arthur", "the Grail", ""]),
+        ("shift+Tab", "Onward!", ["Arthur", "the Grail", ""]),
+        ("Return", None, ["Arthur", "the Grail", ""]),
+    ],
+}
+
+
+def focus_name(run, title):
+    control = run.focus(title)["control"]
+    if not control:
+        return None
+    kind, name, _ = CONTROLS[title][control - 1]
+    if kind == "text":
+        return f"Text{[k for k, _, _ in CONTROLS[title][:control]].count('text')}"
+    return name
+
+
+def scenario_keyboard(run, output):
+    """Tab and Shift+Tab in tab order, the arrows in the option group, Space and Enter
+    on a push button and nowhere else, Escape pressing nothing; what a window holds
+    when it is hidden by its button and shown again, with the focus where it was."""
+    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    for title, rows in KEYBOARD.items():
+        show_by_keys(run, title)
+        for key, focus, held in rows:
+            if key and key.startswith("type:"):
+                run.type(key[5:])
+            elif key:
+                run.press(key)
+            what = f"{title} after {key or 'its first show'}"
+            if focus is None:
+                wait_until(lambda: title not in run.shown(), f"{title} hidden by {key}")
+            else:
+                try:
+                    wait_until(lambda: focus_name(run, title) == focus and holds(run, title) == held, what)
+                except Failure:
+                    raise Failure(f"{what}: expected the focus on {focus}, holding {held}; it is on "
+                                  f"{focus_name(run, title)}, holding {holds(run, title)}")
+            expect(title in run.shown(), focus is not None, f"whether {title} is shown after {key}")
+        # Shown again, the window holds what it held, and its focus where it was.
+        last_focus = rows[-2][1]
+        show_by_keys(run, title)
+        expect(holds(run, title), rows[-1][2], f"{title} shown again")
+        wait_until(lambda: focus_name(run, title) == last_focus, f"the focus back on {last_focus} in {title}")
+
+
+def holds(run, title):
+    """What the controls that hold something hold: option buttons' and check boxes'
+    checks and the push button's (always 0), or the text boxes' texts and the button's."""
+    controls = run.controls(title)
+    if title == "Form2":
+        return [control["text"] for control in controls if control["class"] == "Edit"] + [""]
+    return [control["checked"] for control in controls]
+
+
+def scenario_frame_close(run, output):
+    """Closing a secondary window through its frame hides it with what it holds;
+    closing Form1 ends the run."""
+    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    show_by_keys(run, "Form2")
+    run.type("Lancelot")
+    run.press("alt+F4")
+    wait_until(lambda: "Form2" not in run.shown(), "Form2 hidden by Alt+F4")
+    show_by_keys(run, "Form2")
+    expect(holds(run, "Form2"), ["Lancelot", "", ""], "Form2 after its frame was closed")
+    run.activate("Form1")
+    run.press("alt+F4")
+    wait_until(lambda: run.process.poll() is not None, "the run ended by closing Form1", timeout=10)
+    expect(run.process.returncode, 0, "the program's exit code")
+
+
+def scenario_other_programs(run, output):
+    """Messages that any program of the session can send, with any arguments: nothing
+    hangs or crashes, no text box passes its limit or holds half a character or a NUL,
+    and no disabled menu item is carried out."""
+    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    # The commands of the menu as another program sends them: the disabled ones do
+    # nothing, an enabled one is chosen.
+    for name in ("Yes", "Exit", "Choices", "MsgBoxes"):
+        run.ask(f"send Form1 0 {WM_COMMAND:x} {menu_id(name):x} 0")
+    run.ask(f"send Form1 0 {WM_COMMAND:x} {0x10000 | menu_id('Options'):x} 0")  # as an accelerator
+    run.ask(f"send Form1 0 {WM_COMMAND:x} fffff 0")
+    expect(run.shown(), ["Form1"], "windows shown after commands of disabled items and odd identifiers")
+    run.ask(f"send Form1 0 {WM_COMMAND:x} {menu_id('InputBoxes'):x} 0")
+    wait_until(lambda: "Form2" in run.shown(), "Form2 shown by a command from another program")
+
+    # A button's notification that does not come from the button does not press it.
+    button = push_button_id("Form2")
+    run.ask(f"send Form2 0 {WM_COMMAND:x} {button:x} 0")
+    run.ask(f"send Form2 0 {WM_COMMAND:x} {button:x} 1234")
+    expect("Form2" in run.shown(), True, "Form2 after notifications that its button did not send")
+
+    text1, text2 = control_id("Form2", "text", "What is your name?"), control_id("Form2", "text", "What is your quest?")
+    emoji = "\U0001F600"
+    # Each row: how the text box is set up, what is sent, and what it holds then.
+    rows = [
+        ("a text longer than the limit", [("settext", "a" * (TEXT_BOX_LIMIT + 10))], "a" * TEXT_BOX_LIMIT),
+        ("a pair at the limit", [("settext", "a" * (TEXT_BOX_LIMIT - 1) + emoji)], "a" * (TEXT_BOX_LIMIT - 1)),
+        ("a pair that fits", [("settext", "a" * (TEXT_BOX_LIMIT - 2) + emoji)], "a" * (TEXT_BOX_LIMIT - 2) + emoji),
+        ("lone surrogates", [("settext", "a\ud800b\udc00c" + "\ud83d")], "abc"),
+        ("a second line", [("settext", "first\r\nsecond")], "first"),
+        ("a NUL", [("settext", "x"), ("char", 0)], "x"),
+        ("a pair in two messages", [("settext", ""), ("char", 0xD83D), ("char", 0xDE00)], emoji),
+        ("a pair through the input method's messages", [("settext", ""), ("imechar", 0xD83D), ("imechar", 0xDE00)], emoji),
+        ("a lone low surrogate", [("settext", "y"), ("char", 0xDE00)], "y"),
+        ("a high surrogate and a letter", [("settext", ""), ("char", 0xD83D), ("char", ord("z"))], "z"),
+        ("a pair typed with one unit of room",
+         [("settext", "a" * (TEXT_BOX_LIMIT - 1)), ("end",), ("char", 0xD83D), ("char", 0xDE00)], "a" * (TEXT_BOX_LIMIT - 1)),
+        ("a code point", [("settext", ""), ("unichar", 0x1F600), ("unichar", 0xD800), ("unichar", 0x110000)], emoji),
+        ("a replacement at the limit",
+         [("settext", "a" * (TEXT_BOX_LIMIT - 1)), ("end",), ("replacesel", emoji), ("replacesel", "bc")],
+         "a" * (TEXT_BOX_LIMIT - 1) + "b"),
+        ("a limit from another program", [("limit", 3), ("settext", "abcdef")], "abcdef"),
+        # Wine keeps text that comes without its terminating NUL, putting the NUL in
+        # place of its last unit (user32's clipboard, Wine 8); Windows keeps it whole.
+        ("a paste without a terminating NUL",
+         [("settext", ""), ("clipboard", CF_UNICODETEXT, "pasted".encode("utf-16-le")), ("paste",)], ("pasted", "paste")),
+        ("a paste of an odd number of bytes",
+         [("settext", ""), ("clipboard", CF_UNICODETEXT, "odd".encode("utf-16-le") + b"\x41"), ("paste",)], ("odd", "od")),
+        ("a paste of half a pair",
+         [("settext", ""), ("clipboard", CF_UNICODETEXT, "h\ud83d".encode("utf-16-le", "surrogatepass") + b"\0\0"), ("paste",)], "h"),
+        ("a paste of two lines", [("settext", ""), ("clipboard", CF_UNICODETEXT, "one\r\ntwo\0".encode("utf-16-le")), ("paste",)], "one"),
+        ("a paste over the limit",
+         [("settext", "a" * (TEXT_BOX_LIMIT - 3)), ("end",),
+          ("clipboard", CF_UNICODETEXT, (emoji * 100000 + "\0").encode("utf-16-le", "surrogatepass")), ("paste",)],
+         "a" * (TEXT_BOX_LIMIT - 3) + emoji),
+        ("a paste of 8-bit text", [("settext", ""), ("clipboard", CF_TEXT, b"ascii\0"), ("paste",)], "ascii"),
+        ("a paste of files that are not there", [("settext", "kept"), ("end",), ("clipboard", CF_HDROP, b"\xff" * 40), ("paste",)], "kept"),
+    ]
+    for what, steps, expected in rows:
+        for target in (text1, text2):
+            for step in steps:
+                if step[0] == "settext":
+                    run.ask(f"settext Form2 {target} {hex_of(step[1])}")
+                elif step[0] == "replacesel":
+                    run.ask(f"replacesel Form2 {target} {hex_of(step[1])}")
+                elif step[0] == "char":
+                    run.ask(f"send Form2 {target} {WM_CHAR:x} {step[1]:x} 1")
+                elif step[0] == "imechar":
+                    run.ask(f"send Form2 {target} {WM_IME_CHAR:x} {step[1]:x} 1")
+                elif step[0] == "unichar":
+                    run.ask(f"send Form2 {target} {WM_UNICHAR:x} {step[1]:x} 1")
+                elif step[0] == "limit":
+                    run.ask(f"send Form2 {target} {EM_SETLIMITTEXT:x} {step[1]:x} 0")
+                elif step[0] == "end":
+                    run.ask(f"send Form2 {target} {EM_SETSEL:x} 7fffffff 7fffffff")
+                elif step[0] == "clipboard":
+                    expect(run.ask(f"clipboard Form2 0 {step[1]} {step[2].hex()}").get("set"), 1, f"the clipboard set for {what}")
+                elif step[0] == "paste":
+                    run.ask(f"send Form2 {target} {WM_PASTE:x} 0 0")
+            actual = run.text("Form2", target)
+            if actual not in (expected if isinstance(expected, tuple) else (expected,)):
+                raise Failure(f"{what}: the text box holds {units(actual)} units ending {actual[-8:]!r}, "
+                              f"expected {expected if isinstance(expected, tuple) else (units(expected), expected[-8:])!r}")
+
+    # Messages of every other kind, with odd arguments: each is answered at once.
+    for title, target, message, wparam, lparam in [
+        ("Form1", 0, WM_SYSCOMMAND, SC_KEYMENU, ord("e")),
+        ("Form1", 0, WM_SYSCOMMAND, 0xFFFF, 0xFFFFFFFF),
+        ("Form1", 0, WM_SYSCOMMAND, SC_MINIMIZE, 0),
+        ("Form1", 0, WM_SYSCOMMAND, SC_RESTORE, 0),
+        ("Form2", 0, WM_SYSCOMMAND, SC_CLOSE, 0),
+        ("Form1", 0, 0x0233, 0xDEADBEEF, 0),           # WM_DROPFILES with a handle that is nobody's
+        ("Form2", text1, 0x0233, 0x12345678, 0),
+        ("Form1", 0, 0x0128, 0x00010002, 0),           # WM_UPDATEUISTATE: hide the access keys
+        ("Form1", 0, 0x0127, 0x00010001, 0),           # WM_CHANGEUISTATE: the same
+    ]:
+        answer = run.ask(f"send {title} {target} {message:x} {wparam:x} {lparam:x}")
+        expect(answer["answered"], 1, f"an answer to message {message:#x}")
+    for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
+        expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
+    expect(run.alive(), True, "the program after the messages of other programs")
+    expect("Form2" in run.shown(), False, "Form2 after SC_CLOSE")
+    # A push button clicked by another program is pressed, as by the user.
+    show_by_keys(run, "foo")
+    run.ask(f"send foo {push_button_id('foo')} {BM_CLICK:x} 0 0")
+    wait_until(lambda: "foo" not in run.shown(), "foo hidden by a click from another program")
+    expect(run.ask(f"settext Form1 0 {hex_of('Form1')}")["answered"], 1, "an answer to WM_SETTEXT of the title")
+    expect(run.alive(), True, "the program at the end")
+
+
+def scenario_run_time_error(run, output):
+    """A Show that fails raises the run-time error: a message box of no window that
+    names the status, the form, its interface and the method; the run goes on."""
+    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    run.activate("Form1")
+    run.press("alt+d")
+    wait_until(lambda: run.ask("popups")["popups"] == 1, "the menu of Dialogue Boxes")
+    run.press("i")
+    box = wait_until(lambda: (answer := run.ask("messagebox Run-time error"))["found"] and answer,
+                     "the report of the run-time error")
+    run.session.screenshot(os.path.join(output, "win32-run-time-error.png"))
+    expect(box["owner"], 0, "the owner of the report")
+    text = text_of(box["text"])
+    for part in ("Show", "quest", "-2147467259", "{3552E2AD-EE3B-474C-ADEF-0B69155CD33C}"):
+        if part not in text:
+            raise Failure(f"the report {text!r} does not name {part!r}")
+    run.press("Return")
+    wait_until(lambda: not run.ask("messagebox Run-time error")["found"], "the report closed by Enter")
+    show_by_keys(run, "foo")
+    expect(run.alive(), True, "the program after the report")
+
+
+def scenario_dpi(session, build, output):
+    """At 96, 120, 144 and 192 dpi: the client areas and the controls where the
+    descriptions put them at that DPI, Form1's below its menu bar; pictures of each."""
+    try:
+        for dpi in (96, 120, 144, 192):
+            session.set_dpi(dpi)
+            with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
+                wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+                for title in FORM_TITLES[1:]:
+                    show_by_keys(run, title)
+                check_windows(run, dpi, output, f"{dpi}dpi")
+    finally:
+        session.set_dpi(96)
+
+
+# The roles that MSAA gives each kind of control on Windows, and the kinds that Wine
+# before 9 gives the role of a client area instead (its user32 and comctl32 have no
+# accessible object of their own for buttons and static controls).
+ROLES = {"label": 41, "text": 42, "push button": 43, "check box": 44, "radio button": 45}
+ROLE_CLIENT = 10
+STATE_CHECKED = 0x10
+
+
+def wine_version():
+    version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout
+    return int(version.strip().removeprefix("wine-").split(".")[0])
+
+
+def scenario_accessibility(run, output):
+    """What MSAA gives of the controls under this Wine: each control's name (a text box
+    named by its label) and role, a text box's value and a check box's check."""
+    old_wine = wine_version() < 9
+    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    show_by_keys(run, "Form2")
+    run.type("Robin")
+    show_by_keys(run, "Check this out")
+    run.press("space")
+    show_by_keys(run, "foo")
+    for title in FORM_TITLES[1:]:
+        for index, (kind, name, _) in enumerate(CONTROLS[title], 1):
+            answer = run.ask(f"msaa {index}", title)
+            expect(text_of(answer["name"]), name, f"the accessible name of {kind} {name}")
+            role = ROLE_CLIENT if old_wine and kind != "text" else ROLES[kind]
+            expect(answer["role"], role, f"the accessible role of {kind} {name}")
+    beer = run.ask("msaa 1", "Check this out")
+    expect(bool(beer["state"] & STATE_CHECKED), not old_wine, "whether MSAA reports Beer as checked")
+    name_box = control_id("Form2", "text", "What is your name?")
+    expect(text_of(run.ask(f"msaa {name_box}", "Form2")["value"]), "Robin", "the accessible value of the first text box")
+
+
+# Each scenario: the function, and the program it runs (None: it starts its own).
+SCENARIOS = {
+    "resources": (scenario_resources, "file"),
+    "menu": (scenario_menu, "controls-demo.exe"),
+    "keyboard": (scenario_keyboard, "controls-demo.exe"),
+    "frame_close": (scenario_frame_close, "controls-demo.exe"),
+    "other_programs": (scenario_other_programs, "controls-demo.exe"),
+    "run_time_error": (scenario_run_time_error, "controls-failing-show.exe"),
+    "dpi": (scenario_dpi, None),
+    "accessibility": (scenario_accessibility, "controls-demo.exe"),
+}
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] in ("start", "end"):
+        if argv[1] == "start":
+            Session.start(argv[2])
+        else:
+            Session.load(argv[2]).end()
+        return 0
+    if len(argv) != 5 or argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    name, state, build, output = argv[1:]
+    os.makedirs(output, exist_ok=True)
+    function, program = SCENARIOS[name]
+    try:
+        if program == "file":
+            function(build, output)
+        elif program is None:
+            function(Session.load(state), build, output)
+        else:
+            with Run(Session.load(state), os.path.join(build, program), os.path.join(build, "controls-probe.exe")) as run:
+                try:
+                    function(run, output)
+                except Failure:
+                    run.session.screenshot(os.path.join(output, f"win32-{name}-failure.png"))
+                    raise
+    except (Failure, subprocess.CalledProcessError) as failure:
+        print(f"FAIL: {name}: {failure}", file=sys.stderr)
+        return 1
+    print(f"passed: {name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

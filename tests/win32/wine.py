@@ -1,0 +1,229 @@
+"""The program's Windows build under Wine, on a private X server with a window manager.
+
+A session (one per run of the win32 tests) is an X server, openbox, a Wine prefix and
+its wineserver, kept running between the tests; each test starts the programs it needs
+under it, drives them with a person's keys (xdotool) and reads them with a second
+Windows program, controls-probe.exe, that asks the windows as any program of the
+session can. Every process that a session or a test starts is stopped by its own id;
+Wine's own processes go with their wineserver."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(condition, what, timeout=10.0, interval=0.05):
+    """Waits until condition() gives a true value and returns it; fails naming what."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def text_of(hex_units):
+    """A text that the probe gives as UTF-16 units in hexadecimal, as a Python string
+    (a half of a character stays a lone surrogate)."""
+    data = b"".join(int(hex_units[at:at + 4], 16).to_bytes(2, "little") for at in range(0, len(hex_units), 4))
+    return data.decode("utf-16-le", "surrogatepass")
+
+
+def units(text):
+    """The length of a text in UTF-16 units."""
+    return len(text.encode("utf-16-le", "surrogatepass")) // 2
+
+
+def hex_of(text):
+    """A text as UTF-16 units in hexadecimal; a lone surrogate in it stays one unit."""
+    data = text.encode("utf-16-le", "surrogatepass")
+    return "".join(f"{int.from_bytes(data[at:at + 2], 'little'):04X}" for at in range(0, len(data), 2))
+
+
+def stop(process):
+    """Stops a process that the tests started, by its id, and waits for it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Session:
+    """The X server, the window manager and the Wine prefix that the tests share."""
+
+    def __init__(self, state_dir, display, pids):
+        self.state_dir = state_dir
+        self.display = display
+        self.pids = pids
+        self.prefix = os.path.join(state_dir, "prefix")
+
+    @property
+    def env(self):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display, WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                   # No offer to install Mono or Gecko, which nothing here needs.
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    @classmethod
+    def start(cls, state_dir):
+        shutil.rmtree(state_dir, ignore_errors=True)
+        os.makedirs(state_dir)
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "2800x1100x24",
+                                 "-nolisten", "tcp"], pass_fds=[write], start_new_session=True,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        session = cls(state_dir, ":" + number.decode().strip(), {"xvfb": xvfb.pid})
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, start_new_session=True,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.pids["openbox"] = wm.pid
+        session.save()
+        # One wineserver for all the tests, kept while no program runs.
+        os.makedirs(session.prefix)
+        subprocess.run(["wineserver", "-p"], env=session.env, check=True)
+        subprocess.run(["wineboot", "-i"], env=session.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine finds its own fonts only in the prefix's Fonts folder.
+        fonts = os.path.join(session.prefix, "drive_c", "windows", "Fonts")
+        os.makedirs(fonts, exist_ok=True)
+        for name in os.listdir("/usr/share/wine/fonts"):
+            shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        return session
+
+    def save(self):
+        with open(os.path.join(self.state_dir, "session.json"), "w") as file:
+            json.dump({"display": self.display, "pids": self.pids}, file)
+
+    @classmethod
+    def load(cls, state_dir):
+        with open(os.path.join(state_dir, "session.json")) as file:
+            state = json.load(file)
+        return cls(state_dir, state["display"], state["pids"])
+
+    def end(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        for name in ("openbox", "xvfb"):
+            try:
+                os.kill(self.pids[name], signal.SIGTERM)
+            except (KeyError, ProcessLookupError):
+                pass
+        shutil.rmtree(self.state_dir, ignore_errors=True)
+
+    def set_dpi(self, dpi):
+        """The DPI that programs started from now on take as the system's."""
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+
+
+class Run:
+    """One program under Wine, with the probe that reads and drives it."""
+
+    def __init__(self, session, program, probe):
+        self.session = session
+        # The probe first: two programs that Wine starts at once on a desktop that no
+        # program holds yet can each find a desktop of their own.
+        self.probe = subprocess.Popen(["wine", probe], env=session.env, start_new_session=True,
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.ask("windows")
+        self.process = subprocess.Popen(["wine", program], env=session.env, start_new_session=True,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.end()
+
+    def end(self):
+        stop(self.process)
+        if self.probe.poll() is None:
+            self.probe.stdin.close()
+            try:
+                self.probe.wait(5)
+            except subprocess.TimeoutExpired:
+                stop(self.probe)
+
+    def ask(self, command, title=None):
+        """The probe's answer to one command, as JSON. The window's title, where given,
+        comes second in the command."""
+        if title is not None:
+            first, _, rest = command.partition(" ")
+            command = f"{first} {title.replace(' ', '+')} {rest}".strip()
+        self.probe.stdin.write(command + "\n")
+        self.probe.stdin.flush()
+        line = self.probe.stdout.readline()
+        if not line:
+            raise Failure(f"the probe ended on: {command}")
+        return json.loads(line)
+
+    def windows(self):
+        """The program's form windows by title, with texts decoded."""
+        found = {}
+        for window in self.ask("windows"):
+            window["title"] = text_of(window["title"])
+            found[window["title"]] = window
+        return found
+
+    def shown(self):
+        return sorted(title for title, window in self.windows().items() if window["visible"])
+
+    def controls(self, title):
+        controls = self.ask("controls", title)
+        for control in controls:
+            control["class"] = text_of(control["class"])
+            control["text"] = text_of(control["text"])
+        return controls
+
+    def text(self, title, control_id):
+        return text_of(self.ask(f"text {control_id}", title)["text"])
+
+    def focus(self, title):
+        answer = self.ask("focus", title)
+        answer["active"] = text_of(answer["active"])
+        return answer
+
+    def alive(self, title="Form1"):
+        return self.process.poll() is None and self.ask("alive", title).get("answered") == 1
+
+    def activate(self, title):
+        """Raises and focuses a window through the window manager, as a click on it does."""
+        window = wait_until(lambda: self.session.xdotool("search", "--onlyvisible", "--name",
+                                                         f"^{title}$").split(), f"the X window of {title}")
+        self.session.xdotool("windowactivate", "--sync", window[0])
+        wait_until(lambda: self.focus(title)["active"] == title, f"{title} to be active")
+
+    def press(self, *keys):
+        for key in keys:
+            self.session.xdotool("key", "--clearmodifiers", key)
+
+    def type(self, text):
+        self.session.xdotool("type", "--delay", "30", text)
