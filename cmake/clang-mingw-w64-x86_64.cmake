@@ -16,5 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 file(GLOB mingwGccFolders LIST_DIRECTORIES true /usr/lib/gcc/x86_64-w64-mingw32/*-win32)
 list(SORT mingwGccFolders COMPARE NATURAL ORDER DESCENDING)
 list(GET mingwGccFolders 0 mingwGcc)
-set(CMAKE_CXX_FLAGS_INIT "-isystem ${mingwGcc}/include/c++ -isystem ${mingwGcc}/include/c++/x86_64-w64-mingw32 -isystem ${mingwGcc}/include/c++/backward")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${mingwGcc}/include/c++
+    ${mingwGcc}/include/c++/x86_64-w64-mingw32 ${mingwGcc}/include/c++/backward)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${mingwGcc} -static")

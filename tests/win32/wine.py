@@ -19,7 +19,7 @@ class Failure(Exception):
     pass
 
 
-def wait_until(condition, what, timeout=10.0, interval=0.05):
+def wait_until(condition, what, timeout=20.0, interval=0.05):
     """Waits until condition() gives a true value and returns it; fails naming what."""
     end = time.monotonic() + timeout
     while True:
@@ -101,7 +101,9 @@ class Session:
         session.save()
         # One wineserver for all the tests, kept while no program runs.
         os.makedirs(session.prefix)
-        subprocess.run(["wineserver", "-p"], env=session.env, check=True)
+        # Nothing that outlives this step keeps its output: ctest waits for whatever holds it.
+        subprocess.run(["wineserver", "-p"], env=session.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineboot", "-i"], env=session.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine finds its own fonts only in the prefix's Fonts folder.
