@@ -267,6 +267,25 @@ std::string answer(const std::string& line) {
         EnumWindows(countPopups, LPARAM(&count));
         return "{\"popups\":" + std::to_string(count) + "}";
     }
+    if (command == "waitshown") {
+        // Waits, a millisecond at a time, until a window of the title (of any class) is
+        // shown, and says whether it was within the time given.
+        std::string title;
+        unsigned long most = 0;
+        in >> title >> most;
+        for (char& c : title)
+            if (c == '+')
+                c = ' ';
+        const std::wstring wide = widen(title);
+        const ULONGLONG end = GetTickCount64() + most;
+        while (GetTickCount64() < end) {
+            HWND window = FindWindowW(nullptr, wide.c_str());
+            if (window && IsWindowVisible(window))
+                return "{\"shown\":1}";
+            Sleep(1);
+        }
+        return "{\"shown\":0}";
+    }
     if (command == "messagebox") {
         std::string rest;
         std::getline(in, rest);
