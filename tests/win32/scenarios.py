@@ -23,6 +23,7 @@ TEXT_BOX_LIMIT = 32767
 WM_CLOSE, WM_CHAR, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0102, 0x0111, 0x0112
 WM_UNICHAR, WM_PASTE, WM_IME_CHAR = 0x0109, 0x0302, 0x0286
 EM_SETSEL, EM_SETLIMITTEXT, BM_CLICK = 0x00B1, 0x00C5, 0x00F5
+WM_CHANGEUISTATE, WM_UPDATEUISTATE, WM_QUERYUISTATE, UISF_HIDEACCEL = 0x0127, 0x0128, 0x0129, 0x2
 SC_CLOSE, SC_KEYMENU, SC_MINIMIZE, SC_RESTORE = 0xF060, 0xF100, 0xF020, 0xF120
 CF_TEXT, CF_UNICODETEXT, CF_HDROP = 1, 13, 15
 BS_TYPE_MASK, BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON = 0xF, 0x0, 0x3, 0x9
@@ -170,6 +171,8 @@ def scenario_menu(run, output):
     without regard to case; the greyed "&Exit" opens nothing; other items do nothing."""
     wait_until(lambda: run.shown() == ["Form1"], "Form1 shown alone")
     expect(sorted(run.windows()), ["Form1"], "the windows created at start")
+    expect(run.ask(f"send Form1 0 {WM_QUERYUISTATE:x} 0 0")["result"] & UISF_HIDEACCEL, 0,
+           "whether Form1 hides its access keys")
     check_windows(run, 96, output, "form1")
     run.activate("Form1")
 
@@ -406,11 +409,17 @@ def scenario_other_programs(run, output):
         ("Form2", 0, WM_SYSCOMMAND, SC_CLOSE, 0),
         ("Form1", 0, 0x0233, 0xDEADBEEF, 0),           # WM_DROPFILES with a handle that is nobody's
         ("Form2", text1, 0x0233, 0x12345678, 0),
-        ("Form1", 0, 0x0128, 0x00010002, 0),           # WM_UPDATEUISTATE: hide the access keys
-        ("Form1", 0, 0x0127, 0x00010001, 0),           # WM_CHANGEUISTATE: the same
+        # Asked to hide the access keys: UIS_SET and UIS_INITIALIZE with UISF_HIDEACCEL.
+        ("Form1", 0, WM_UPDATEUISTATE, 0x00020001, 0),
+        ("Form1", 0, WM_CHANGEUISTATE, 0x00020001, 0),
+        ("Form2", 0, WM_CHANGEUISTATE, 0x00020003, 0),
     ]:
         answer = run.ask(f"send {title} {target} {message:x} {wparam:x} {lparam:x}")
         expect(answer["answered"], 1, f"an answer to message {message:#x}")
+    # The access keys stay underlined, whoever asked to hide them.
+    for title in ("Form1", "Form2"):
+        expect(run.ask(f"send {title} 0 {WM_QUERYUISTATE:x} 0 0")["result"] & UISF_HIDEACCEL, 0,
+               f"whether {title} hides its access keys after being asked to")
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
         expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
     expect(run.alive(), True, "the program after the messages of other programs")

@@ -273,14 +273,14 @@ void FormWindow::keepAccessKeysShown() {
 
 bool FormWindow::show() {
     HWND window = m_window.get();
-    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(window);
+    // The first show gives the focus to the first control in tab order; later ones to
+    // the control that had it. The window gives it when it is activated.
     if (!m_wasShown) {
         m_wasShown = true;
         m_lastFocus = firstFocusable();
     }
-    if (GetForegroundWindow() == window || GetActiveWindow() == window)
-        SetFocus(m_lastFocus ? m_lastFocus : window);
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(window);
     return IsWindowVisible(window);
 }
 

@@ -44,7 +44,6 @@ public:
     FormWindow(FormInstance& instance, FrameClose frameClose, Win32Platform& platform);
 
     HWND handle() const { return m_window.get(); }
-    bool wasShown() const { return m_wasShown; }
 
     // Shows the window and gives it the focus; returns whether it is shown.
     bool show();
