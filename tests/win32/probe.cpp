@@ -92,9 +92,12 @@ std::string windowJson(HWND window) {
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 256);
     HMENU menu = GetMenu(window);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
     std::ostringstream out;
     out << "{\"title\":" << quoted(title) << ",\"visible\":" << (IsWindowVisible(window) ? 1 : 0)
         << ",\"client\":" << rectJson(client) << ",\"frame\":" << rectJson(frame)
+        << ",\"origin\":[" << origin.x << "," << origin.y << "]"
         << ",\"dpi\":" << GetDpiForWindow(window) << ",\"menu\":" << (menu ? 1 : 0)
         << ",\"owner\":" << (GetWindow(window, GW_OWNER) ? 1 : 0)
         << ",\"iconic\":" << (IsIconic(window) ? 1 : 0) << "}";

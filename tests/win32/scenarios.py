@@ -14,7 +14,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import COMMANDS, CONTROLS, FORM_TITLES  # noqa: E402
-from wine import Failure, Run, Session, hex_of, text_of, units, wait_until  # noqa: E402
+from wine import Failure, Run, Session, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
 TEXT_BOX_LIMIT = 32767
@@ -110,7 +110,23 @@ def check_windows(run, dpi, output, picture):
             for window in run.session.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split():
                 run.session.xdotool("windowmove", "--sync", window, str(left), "40")
             left += windows[title]["frame"][2] + 8
-    run.session.screenshot(os.path.join(output, f"win32-{picture}.png"))
+    path = os.path.join(output, f"win32-{picture}.png")
+    run.session.screenshot(path)
+    # A caption shows whole: its ink leaves the last column and the last row of its
+    # control clear (ink there has been cut at the edge).
+    windows = run.windows()
+    for title in FORM_TITLES[1:]:
+        if title not in windows or not windows[title]["visible"]:
+            continue
+        x0, y0 = windows[title]["origin"]
+        for control, (kind, name, _) in zip(run.controls(title), CONTROLS[title]):
+            if kind not in ("label", "check box", "radio button"):
+                continue
+            x, y, width, height = control["rect"]
+            pixels = grey_levels(path, (x0 + x, y0 + y, width, height))
+            edges = [row[-1] for row in pixels] + pixels[-1]
+            if min(edges) < 128:
+                raise Failure(f"the caption of {name} on {title} reaches the edge of its box at {dpi} dpi ({path})")
 
 
 def scenario_resources(build, output):

@@ -142,7 +142,18 @@ class Session:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        subprocess.run(["import", "-silent", "-window", "root", path], env=self.env, check=True)
+
+
+def grey_levels(picture, area):
+    """The grey level (0 black to 255 white) of each pixel of an area (x, y, width,
+    height) of a picture, row by row."""
+    x, y, width, height = area
+    result = subprocess.run(["convert", picture, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                             "-depth", "8", "gray:-"], capture_output=True, timeout=30)
+    if result.returncode != 0 or len(result.stdout) != width * height:
+        raise Failure(f"no pixels of {picture} at {area}: {result.stderr.decode(errors='replace')}")
+    return [list(result.stdout[row * width:(row + 1) * width]) for row in range(height)]
 
 
 class Run:
