@@ -96,8 +96,8 @@ std::string windowJson(HWND window) {
     ClientToScreen(window, &origin);
     std::ostringstream out;
     out << "{\"title\":" << quoted(title) << ",\"visible\":" << (IsWindowVisible(window) ? 1 : 0)
-        << ",\"client\":" << rectJson(client) << ",\"frame\":" << rectJson(frame)
-        << ",\"origin\":[" << origin.x << "," << origin.y << "]"
+        << ",\"client\":" << rectJson(client) << ",\"frame\":" << rectJson(frame) << ",\"origin\":["
+        << origin.x << "," << origin.y << "]"
         << ",\"dpi\":" << GetDpiForWindow(window) << ",\"menu\":" << (menu ? 1 : 0)
         << ",\"owner\":" << (GetWindow(window, GW_OWNER) ? 1 : 0)
         << ",\"iconic\":" << (IsIconic(window) ? 1 : 0) << "}";
