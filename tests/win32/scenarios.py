@@ -82,7 +82,9 @@ def show_by_keys(run, title):
 
 def check_windows(run, dpi, output, picture):
     """Every shown window's client area and controls where the descriptions put them
-    at this DPI, their captions as described, and a picture of them."""
+    at this DPI, their captions as described and whole, and a picture of them. The DPI
+    shows in the sizes: GetDpiForWindow, asked by the probe of another process's window,
+    gave the DPI of an earlier start under Wine 8."""
     windows = run.windows()
     for title in FORM_TITLES:
         if title not in windows or not windows[title]["visible"]:
@@ -374,12 +376,15 @@ def scenario_other_programs(run, output):
          [("settext", "a" * (TEXT_BOX_LIMIT - 1)), ("end",), ("replacesel", emoji), ("replacesel", "bc")],
          "a" * (TEXT_BOX_LIMIT - 1) + "b"),
         ("a limit from another program", [("limit", 3), ("settext", "abcdef")], "abcdef"),
-        # Wine keeps text that comes without its terminating NUL, putting the NUL in
-        # place of its last unit (user32's clipboard, Wine 8); Windows keeps it whole.
+        # Wine ends clipboard text that comes without its terminating NUL by putting a NUL
+        # in place of its last unit, as the sender sets it (marshal_data in Wine's
+        # dlls/user32/clipboard.c; Wine 8 and Wine's source of 2026 alike). Windows
+        # keeps the text whole, and the box takes "pasted" there. Should Wine keep it
+        # whole too, this row fails and its text is "pasted" everywhere.
         ("a paste without a terminating NUL",
-         [("settext", ""), ("clipboard", CF_UNICODETEXT, "pasted".encode("utf-16-le")), ("paste",)], ("pasted", "paste")),
+         [("settext", ""), ("clipboard", CF_UNICODETEXT, "pasted".encode("utf-16-le")), ("paste",)], "paste"),
         ("a paste of an odd number of bytes",
-         [("settext", ""), ("clipboard", CF_UNICODETEXT, "odd".encode("utf-16-le") + b"\x41"), ("paste",)], ("odd", "od")),
+         [("settext", ""), ("clipboard", CF_UNICODETEXT, "odd".encode("utf-16-le") + b"\x41"), ("paste",)], "odd"),
         ("a paste of half a pair",
          [("settext", ""), ("clipboard", CF_UNICODETEXT, "h\ud83d".encode("utf-16-le", "surrogatepass") + b"\0\0"), ("paste",)], "h"),
         ("a paste of two lines", [("settext", ""), ("clipboard", CF_UNICODETEXT, "one\r\ntwo\0".encode("utf-16-le")), ("paste",)], "one"),
@@ -412,9 +417,9 @@ def scenario_other_programs(run, output):
                 elif step[0] == "paste":
                     run.ask(f"send Form2 {target} {WM_PASTE:x} 0 0")
             actual = run.text("Form2", target)
-            if actual not in (expected if isinstance(expected, tuple) else (expected,)):
+            if actual != expected:
                 raise Failure(f"{what}: the text box holds {units(actual)} units ending {actual[-8:]!r}, "
-                              f"expected {expected if isinstance(expected, tuple) else (units(expected), expected[-8:])!r}")
+                              f"expected {units(expected)} ending {expected[-8:]!r}")
 
     # Messages of every other kind, with odd arguments: each is answered at once.
     for title, target, message, wparam, lparam in [

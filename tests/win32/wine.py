@@ -161,8 +161,9 @@ class Run:
 
     def __init__(self, session, program, probe):
         self.session = session
-        # The probe first: two programs that Wine starts at once on a desktop that no
-        # program holds yet can each find a desktop of their own.
+        # The probe first, and answering, before the program starts: with Wine 8, a
+        # probe started at the same moment as the program never saw the program's
+        # windows (the cause was not traced); started first, it always did.
         self.probe = subprocess.Popen(["wine", probe], env=session.env, start_new_session=True,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL, text=True, bufsize=1)
