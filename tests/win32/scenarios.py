@@ -428,6 +428,8 @@ def scenario_other_programs(run, output):
         ("Form1", 0, WM_SYSCOMMAND, SC_MINIMIZE, 0),
         ("Form1", 0, WM_SYSCOMMAND, SC_RESTORE, 0),
         ("Form2", 0, WM_SYSCOMMAND, SC_CLOSE, 0),
+        ("Form1", 0, 0x02E0, 0x00C000C0, 0x1234),      # WM_DPICHANGED with a rectangle that is nobody's
+        ("Form2", 0, 0x02E0, 0x00600060, 0),
         ("Form1", 0, 0x0233, 0xDEADBEEF, 0),           # WM_DROPFILES with a handle that is nobody's
         ("Form2", text1, 0x0233, 0x12345678, 0),
         # Asked to hide the access keys: UIS_SET and UIS_INITIALIZE with UISF_HIDEACCEL.
@@ -444,6 +446,7 @@ def scenario_other_programs(run, output):
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
         expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
     expect(run.alive(), True, "the program after the messages of other programs")
+    expect(run.windows()["Form1"]["client"][2:], [312, 216], "Form1's client area after the messages of other programs")
     expect("Form2" in run.shown(), False, "Form2 after SC_CLOSE")
     # A push button clicked by another program is pressed, as by the user.
     show_by_keys(run, "foo")

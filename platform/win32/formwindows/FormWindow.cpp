@@ -465,7 +465,13 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(m_lastFocus);
         return 0;
     case WM_DPICHANGED:
-        layOut(int(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
+        // The system sends it from the window's own thread, with the rectangle that it
+        // suggests. From another program the rectangle's address means nothing here:
+        // the window is laid out at its own DPI, where it stands.
+        if (InSendMessageEx(nullptr) & ISMEX_SEND)
+            layOut(int(GetDpiForWindow(window)), nullptr);
+        else
+            layOut(int(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SETTINGCHANGE:
         if (wParam == SPI_SETNONCLIENTMETRICS)
