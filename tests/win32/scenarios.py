@@ -506,6 +506,23 @@ def wine_version():
     return int(version.strip().removeprefix("wine-").split(".")[0])
 
 
+def scenario_large_font(session, build, output):
+    """With a message font too large for the boxes (Tahoma at 18 points), each window
+    takes a smaller size of it at which every caption shows whole, at 96 and 144 dpi."""
+    session.set_message_font(24, "Tahoma")
+    try:
+        for dpi in (96, 144):
+            session.set_dpi(dpi)
+            with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
+                wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+                for title in FORM_TITLES[1:]:
+                    show_by_keys(run, title)
+                check_windows(run, dpi, output, f"large-font-{dpi}dpi")
+    finally:
+        session.set_message_font(None, None)
+        session.set_dpi(96)
+
+
 def scenario_accessibility(run, output):
     """What MSAA gives of the controls under this Wine: each control's name (a text box
     named by its label) and role, a text box's value and a check box's check."""
@@ -537,6 +554,7 @@ SCENARIOS = {
     "other_programs": (scenario_other_programs, "controls-demo.exe"),
     "run_time_error": (scenario_run_time_error, "controls-failing-show.exe"),
     "dpi": (scenario_dpi, None),
+    "large_font": (scenario_large_font, None),
     "accessibility": (scenario_accessibility, "controls-demo.exe"),
 }
 

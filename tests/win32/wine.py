@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import time
 
@@ -137,6 +138,18 @@ class Session:
         subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                         "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def set_message_font(self, height, face):
+        """The system's message font for programs started from now on: a height in pixels
+        at 96 dpi, as a LOGFONT gives it, and a face; None gives Wine's own back."""
+        key = r"HKCU\Control Panel\Desktop\WindowMetrics"
+        if height is None:
+            command = ["wine", "reg", "delete", key, "/v", "MessageFont", "/f"]
+        else:
+            name = face.encode("utf-16-le").ljust(64, b"\0")
+            logfont = struct.pack("<lllll8B", -height, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0) + name
+            command = ["wine", "reg", "add", key, "/v", "MessageFont", "/t", "REG_BINARY", "/d", logfont.hex(), "/f"]
+        subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout

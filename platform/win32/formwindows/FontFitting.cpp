@@ -3,6 +3,10 @@
 #include "descriptions/Twips.h"
 #include "platform/win32/support/Wide.h"
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 namespace controls::win32 {
 
 namespace {
@@ -16,50 +20,152 @@ constexpr int smallestHalfPoints = 12;
 constexpr int buttonFrame = 3;      // A push button's edge, on each side.
 constexpr int buttonTextMargin = 4; // Room that its focus rectangle keeps beside the text.
 constexpr int editFrame = 2;        // A text box's sunken edge, on each side.
-constexpr int editTextMargin = 1;   // Its margin beside the line.
 constexpr int checkGap = 4;         // Between an option's or a check box's mark and its text.
 
 int scaled(int pixelsAt96, int dpi) {
     return MulDiv(pixelsAt96, dpi, 96);
 }
 
-// Whether every control's text shows whole in its box in the font selected into dc.
-bool allShowWhole(HDC dc, std::span<const ControlDescription> controls, int dpi) {
-    TEXTMETRICW metrics{};
-    if (!GetTextMetricsW(dc, &metrics))
+// The pixels that a text's ink covers when it is drawn in a font with the top of its
+// line at row 0 and its start at column 0: its first and last rows and its last column.
+struct Ink {
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    int right = INT_MIN;
+};
+
+// Draws texts on a white picture of its own and reads where their ink falls, as the
+// system draws them on the screen: where a glyph's edge falls inside a pixel is the
+// system's to decide.
+class InkReader {
+public:
+    InkReader() : m_dc(CreateCompatibleDC(nullptr)) {}
+    ~InkReader() {
+        if (m_dc)
+            DeleteDC(m_dc);
+        if (m_picture)
+            DeleteObject(m_picture);
+    }
+    InkReader(const InkReader&) = delete;
+    InkReader& operator=(const InkReader&) = delete;
+
+    // The ink of a text in a font; nothing when it cannot be drawn.
+    Ink inkOf(HFONT font, const std::wstring& text) {
+        Ink ink;
+        if (!m_dc || text.empty())
+            return ink;
+        const HGDIOBJ before = SelectObject(m_dc, font);
+        SIZE extent{};
+        TEXTMETRICW metrics{};
+        GetTextExtentPoint32W(m_dc, text.c_str(), int(text.size()), &extent);
+        GetTextMetricsW(m_dc, &metrics);
+        // Room around the line for ink that overhangs it.
+        const int margin = metrics.tmHeight / 2 + 2;
+        const int width = int(extent.cx) + 2 * margin;
+        const int height = int(metrics.tmHeight) + 2 * margin;
+        if (makePicture(width, height)) {
+            const HGDIOBJ picture = SelectObject(m_dc, m_picture);
+            const RECT all{0, 0, width, height};
+            FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetTextColor(m_dc, RGB(0, 0, 0));
+            SetBkMode(m_dc, TRANSPARENT);
+            TextOutW(m_dc, margin, margin, text.c_str(), int(text.size()));
+            GdiFlush();
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if ((m_pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] &
+                         0xFFFFFF) != 0xFFFFFF) {
+                        ink.top = std::min(ink.top, y - margin);
+                        ink.bottom = std::max(ink.bottom, y - margin);
+                        ink.right = std::max(ink.right, x - margin);
+                    }
+            SelectObject(m_dc, picture);
+        }
+        SelectObject(m_dc, before);
+        return ink;
+    }
+
+private:
+    bool makePicture(int width, int height) {
+        if (m_picture && width == m_width && height == m_height)
+            return true;
+        if (m_picture)
+            DeleteObject(m_picture);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // Top row first.
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_picture = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_pixels = static_cast<const DWORD*>(bits);
+        m_width = width;
+        m_height = height;
+        return m_picture && m_pixels;
+    }
+
+    HDC m_dc;
+    HBITMAP m_picture = nullptr;
+    const DWORD* m_pixels = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// Whether a control's text shows whole in its box in a font, as the system's control
+// draws it: a caption's ink leaves the box's last row and last column clear (ink that
+// reaches the edge looks cut) and stays inside a push button's frame; a line typed
+// into a text box stays inside its sunken edge.
+bool showsWhole(InkReader& reader, HFONT font, const TEXTMETRICW& metrics,
+                const ControlDescription& control, int dpi) {
+    const int width = twipsToPixels(control.width, dpi);
+    const int height = twipsToPixels(control.height, dpi);
+    const int line = int(metrics.tmHeight);
+    if (control.kind == ControlKind::TextBox) {
+        // The line stands at the top of the box's inside.
+        const Ink ink = reader.inkOf(font, typedSample);
+        const int inside = height - 2 * scaled(editFrame, dpi);
+        return ink.top >= 0 && ink.bottom <= inside - 1;
+    }
+    if (!control.caption)
         return true;
-    const int line = metrics.tmHeight;
-    for (const ControlDescription& control : controls) {
-        const int width = twipsToPixels(control.width, dpi);
-        const int height = twipsToPixels(control.height, dpi);
-        SIZE text{};
-        if (control.caption) {
-            const std::wstring caption = widen(*control.caption);
-            GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &text);
-        }
-        int roomX = width;
-        int roomY = height;
-        switch (control.kind) {
-        case ControlKind::Label:
-            break;
-        case ControlKind::CommandButton:
-            roomX -= 2 * scaled(buttonFrame + buttonTextMargin, dpi);
-            roomY -= 2 * scaled(buttonFrame, dpi);
-            break;
-        case ControlKind::CheckBox:
-        case ControlKind::OptionButton:
-            roomX -= GetSystemMetricsForDpi(SM_CXMENUCHECK, UINT(dpi)) + scaled(checkGap, dpi);
-            break;
-        case ControlKind::TextBox:
-            GetTextExtentPoint32W(dc, typedSample, int(std::size(typedSample) - 1), &text);
-            text.cx = 0;
-            roomY -= 2 * scaled(editFrame + editTextMargin, dpi);
-            break;
-        }
-        if (text.cx > roomX || line > roomY)
-            return false;
+    const Ink ink = reader.inkOf(font, widen(*control.caption));
+    switch (control.kind) {
+    case ControlKind::Label:
+        // A label's text stands at its top left.
+        return ink.bottom < height - 1 && ink.right < width - 1;
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton: {
+        // The text follows the mark, centred between the box's top and bottom.
+        const int start = GetSystemMetricsForDpi(SM_CXMENUCHECK, UINT(dpi)) + scaled(checkGap, dpi);
+        const int top = (height - line) / 2;
+        return top + ink.bottom < height - 1 && start + ink.right < width - 1;
+    }
+    case ControlKind::CommandButton: {
+        // The text is centred inside the frame, with room for the focus rectangle.
+        const int frame = scaled(buttonFrame, dpi);
+        const int room = width - 2 * (frame + scaled(buttonTextMargin, dpi));
+        const int top = (height - line) / 2;
+        return ink.right < room && top + ink.top >= frame && top + ink.bottom <= height - frame - 1;
+    }
+    case ControlKind::TextBox:
+        break;
     }
     return true;
+}
+
+bool allShowWhole(InkReader& reader, HDC dc, HFONT font,
+                  std::span<const ControlDescription> controls, int dpi) {
+    TEXTMETRICW metrics{};
+    const HGDIOBJ before = SelectObject(dc, font);
+    const bool measured = GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, before);
+    if (!measured)
+        return true;
+    return std::all_of(controls.begin(), controls.end(), [&](const ControlDescription& control) {
+        return showsWhole(reader, font, metrics, control, dpi);
+    });
 }
 
 } // namespace
@@ -78,21 +184,20 @@ FontHandle fittedFont(HWND window, std::span<const ControlDescription> controls,
     const WindowDC dc(window);
     if (!dc.get())
         return font;
-    const HGDIOBJ before = SelectObject(dc.get(), font.get());
+    InkReader reader;
     // The size of the message font in half points; a positive height is the cell's,
     // which is about a fifth larger than the characters'.
     const int characterHeight = face.lfHeight < 0 ? -face.lfHeight : face.lfHeight * 5 / 6;
     int halfPoints = MulDiv(characterHeight, 144, dpi);
-    while (!allShowWhole(dc.get(), controls, dpi) && halfPoints > smallestHalfPoints) {
+    while (!allShowWhole(reader, dc.get(), font.get(), controls, dpi) &&
+           halfPoints > smallestHalfPoints) {
         --halfPoints;
         face.lfHeight = -MulDiv(halfPoints, dpi, 144);
         FontHandle smaller(CreateFontIndirectW(&face));
         if (!smaller)
             break;
-        SelectObject(dc.get(), smaller.get());
         font = std::move(smaller);
     }
-    SelectObject(dc.get(), before);
     return font;
 }
 
