@@ -493,19 +493,6 @@ def scenario_dpi(session, build, output):
         session.set_dpi(96)
 
 
-# The roles that MSAA gives each kind of control on Windows, and the kinds that Wine
-# before 9 gives the role of a client area instead (its user32 and comctl32 have no
-# accessible object of their own for buttons and static controls).
-ROLES = {"label": 41, "text": 42, "push button": 43, "check box": 44, "radio button": 45}
-ROLE_CLIENT = 10
-STATE_CHECKED = 0x10
-
-
-def wine_version():
-    version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout
-    return int(version.strip().removeprefix("wine-").split(".")[0])
-
-
 def scenario_large_font(session, build, output):
     """With a message font too large for the boxes (Tahoma at 18 points), each window
     takes a smaller size of it at which every caption shows whole, at 96 and 144 dpi."""
@@ -523,10 +510,20 @@ def scenario_large_font(session, build, output):
         session.set_dpi(96)
 
 
+# The roles that MSAA gives each kind of control on Windows. Wine gives the role of a
+# client area to every control but the text box, and no checked state (Wine 8 on
+# Debian 12 and Wine 10 on Debian 13 alike: its user32 and comctl32 have no accessible
+# object of their own for buttons and static controls, and oleacc's default one for a
+# window answers). This test expects what Wine gives; should a Wine give the roles and
+# the check that Windows gives, it fails, and WINE_ROLES can go.
+ROLES = {"label": 41, "text": 42, "push button": 43, "check box": 44, "radio button": 45}
+ROLE_CLIENT, STATE_CHECKED, STATE_FOCUSED = 10, 0x10, 0x4
+WINE_ROLES = {kind: role if kind == "text" else ROLE_CLIENT for kind, role in ROLES.items()}
+
+
 def scenario_accessibility(run, output):
-    """What MSAA gives of the controls under this Wine: each control's name (a text box
-    named by its label) and role, a text box's value and a check box's check."""
-    old_wine = wine_version() < 9
+    """What MSAA gives of the controls under Wine: each control's name (a text box named
+    by its label) and role, a text box's value, a check box's check, the focus."""
     wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
     show_by_keys(run, "Form2")
     run.type("Robin")
@@ -537,10 +534,9 @@ def scenario_accessibility(run, output):
         for index, (kind, name, _) in enumerate(CONTROLS[title], 1):
             answer = run.ask(f"msaa {index}", title)
             expect(text_of(answer["name"]), name, f"the accessible name of {kind} {name}")
-            role = ROLE_CLIENT if old_wine and kind != "text" else ROLES[kind]
-            expect(answer["role"], role, f"the accessible role of {kind} {name}")
-    beer = run.ask("msaa 1", "Check this out")
-    expect(bool(beer["state"] & STATE_CHECKED), not old_wine, "whether MSAA reports Beer as checked")
+            expect(answer["role"], WINE_ROLES[kind], f"the accessible role of {kind} {name}")
+    expect(run.ask("msaa 1", "Check this out")["state"] & STATE_CHECKED, 0, "whether MSAA reports Beer as checked")
+    expect(run.ask("msaa 1", "foo")["state"] & STATE_FOCUSED, STATE_FOCUSED, "whether MSAA reports Sane as focused")
     name_box = control_id("Form2", "text", "What is your name?")
     expect(text_of(run.ask(f"msaa {name_box}", "Form2")["value"]), "Robin", "the accessible value of the first text box")
 

@@ -133,11 +133,21 @@ class Session:
                 pass
         shutil.rmtree(self.state_dir, ignore_errors=True)
 
+    def restart(self):
+        """Starts the wineserver anew, with Wine's desktop process: Wine 10 takes the
+        system's DPI and fonts from the registry when its desktop starts, and keeps
+        them while it runs (Wine 8 took them at each program's start)."""
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def set_dpi(self, dpi):
         """The DPI that programs started from now on take as the system's."""
         subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                         "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.restart()
 
     def set_message_font(self, height, face):
         """The system's message font for programs started from now on: a height in pixels
@@ -150,6 +160,7 @@ class Session:
             logfont = struct.pack("<lllll8B", -height, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0) + name
             command = ["wine", "reg", "add", key, "/v", "MessageFont", "/t", "REG_BINARY", "/d", logfont.hex(), "/f"]
         subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.restart()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
