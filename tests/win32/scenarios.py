@@ -334,6 +334,21 @@ def scenario_frame_close(run, output):
     expect(run.process.returncode, 0, "the program's exit code")
 
 
+# How another program does each step of a row of scenario_other_programs to a text
+# box of Form2: the probe's command for it.
+STEPS = {
+    "settext": lambda box, text: f"settext Form2 {box} {hex_of(text)}",
+    "replacesel": lambda box, text: f"replacesel Form2 {box} {hex_of(text)}",
+    "char": lambda box, unit: f"send Form2 {box} {WM_CHAR:x} {unit:x} 1",
+    "imechar": lambda box, unit: f"send Form2 {box} {WM_IME_CHAR:x} {unit:x} 1",
+    "unichar": lambda box, code_point: f"send Form2 {box} {WM_UNICHAR:x} {code_point:x} 1",
+    "limit": lambda box, limit: f"send Form2 {box} {EM_SETLIMITTEXT:x} {limit:x} 0",
+    "end": lambda box: f"send Form2 {box} {EM_SETSEL:x} 7fffffff 7fffffff",
+    "clipboard": lambda box, format_, data: f"clipboard Form2 0 {format_} {data.hex()}",
+    "paste": lambda box: f"send Form2 {box} {WM_PASTE:x} 0 0",
+}
+
+
 def scenario_other_programs(run, output):
     """Messages that any program of the session can send, with any arguments: nothing
     hangs or crashes, no text box passes its limit or holds half a character or a NUL,
@@ -397,25 +412,12 @@ def scenario_other_programs(run, output):
     ]
     for what, steps, expected in rows:
         for target in (text1, text2):
-            for step in steps:
-                if step[0] == "settext":
-                    run.ask(f"settext Form2 {target} {hex_of(step[1])}")
-                elif step[0] == "replacesel":
-                    run.ask(f"replacesel Form2 {target} {hex_of(step[1])}")
-                elif step[0] == "char":
-                    run.ask(f"send Form2 {target} {WM_CHAR:x} {step[1]:x} 1")
-                elif step[0] == "imechar":
-                    run.ask(f"send Form2 {target} {WM_IME_CHAR:x} {step[1]:x} 1")
-                elif step[0] == "unichar":
-                    run.ask(f"send Form2 {target} {WM_UNICHAR:x} {step[1]:x} 1")
-                elif step[0] == "limit":
-                    run.ask(f"send Form2 {target} {EM_SETLIMITTEXT:x} {step[1]:x} 0")
-                elif step[0] == "end":
-                    run.ask(f"send Form2 {target} {EM_SETSEL:x} 7fffffff 7fffffff")
-                elif step[0] == "clipboard":
-                    expect(run.ask(f"clipboard Form2 0 {step[1]} {step[2].hex()}").get("set"), 1, f"the clipboard set for {what}")
-                elif step[0] == "paste":
-                    run.ask(f"send Form2 {target} {WM_PASTE:x} 0 0")
+            for kind, *arguments in steps:
+                command = STEPS[kind](target, *arguments)
+                if kind == "clipboard":
+                    expect(run.ask(command).get("set"), 1, f"the clipboard set for {what}")
+                else:
+                    run.ask(command)
             actual = run.text("Form2", target)
             if actual != expected:
                 raise Failure(f"{what}: the text box holds {units(actual)} units ending {actual[-8:]!r}, "
