@@ -448,7 +448,10 @@ def scenario_other_programs(run, output):
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
         expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
     expect(run.alive(), True, "the program after the messages of other programs")
-    expect(run.windows()["Form1"]["client"][2:], [312, 216], "Form1's client area after the messages of other programs")
+    # A message is answered before its handling ends (a restore, for one), so the
+    # window's size is waited for.
+    wait_until(lambda: run.windows()["Form1"]["client"][2:] == [312, 216],
+               "Form1's client area back to 312 x 216 after the messages of other programs")
     expect("Form2" in run.shown(), False, "Form2 after SC_CLOSE")
     # A push button clicked by another program is pressed, as by the user.
     show_by_keys(run, "foo")
