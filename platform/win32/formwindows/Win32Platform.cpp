@@ -118,7 +118,9 @@ void Win32Platform::reportError(std::string_view message) noexcept {
 }
 
 int Win32Platform::run() {
-    show(m_registry.ensureInstance(startForm), omitted, omitted);
+    // A start form that cannot be shown raises its run-time error, which ends the run
+    // with a report (runProgram): a program without a window would run unseen.
+    m_registry.show(startForm);
     MSG message{};
     while (true) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
