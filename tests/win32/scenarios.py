@@ -427,8 +427,6 @@ def scenario_other_programs(run, output):
     for title, target, message, wparam, lparam in [
         ("Form1", 0, WM_SYSCOMMAND, SC_KEYMENU, ord("e")),
         ("Form1", 0, WM_SYSCOMMAND, 0xFFFF, 0xFFFFFFFF),
-        ("Form1", 0, WM_SYSCOMMAND, SC_MINIMIZE, 0),
-        ("Form1", 0, WM_SYSCOMMAND, SC_RESTORE, 0),
         ("Form2", 0, WM_SYSCOMMAND, SC_CLOSE, 0),
         ("Form1", 0, 0x02E0, 0x00C000C0, 0x1234),      # WM_DPICHANGED with a rectangle that is nobody's
         ("Form2", 0, 0x02E0, 0x00600060, 0),
@@ -448,10 +446,13 @@ def scenario_other_programs(run, output):
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
         expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
     expect(run.alive(), True, "the program after the messages of other programs")
-    # A message is answered before its handling ends (a restore, for one), so the
-    # window's size is waited for.
-    wait_until(lambda: run.windows()["Form1"]["client"][2:] == [312, 216],
-               "Form1's client area back to 312 x 216 after the messages of other programs")
+    # Minimized and restored by another program. Each step is waited for: the window
+    # manager carries it out after the message is answered.
+    run.ask(f"send Form1 0 {WM_SYSCOMMAND:x} {SC_MINIMIZE:x} 0")
+    wait_until(lambda: run.windows()["Form1"]["iconic"], "Form1 minimized by another program")
+    run.ask(f"send Form1 0 {WM_SYSCOMMAND:x} {SC_RESTORE:x} 0")
+    wait_until(lambda: not run.windows()["Form1"]["iconic"] and run.windows()["Form1"]["client"][2:] == [312, 216],
+               "Form1 restored by another program to its client area of 312 x 216")
     expect("Form2" in run.shown(), False, "Form2 after SC_CLOSE")
     # A push button clicked by another program is pressed, as by the user.
     show_by_keys(run, "foo")
