@@ -272,8 +272,16 @@ class Shell:
         at most. The first keys of a new session can be lost while the seat takes it in,
         so then Super is pressed until the overview opens by it (where the shell is not
         in it), and Escape until it has gone; from then on keys reach the seat."""
+        def starting_up():
+            try:
+                return self._eval("Main.layoutManager._startingUp") != "false"
+            except GLib.Error:
+                # The shell takes its name on the bus a moment before it puts its object
+                # there (seen once with GNOME Shell 48): not started yet.
+                return True
+
         deadline = time.monotonic() + 60
-        while self._eval("Main.layoutManager._startingUp") != "false":
+        while starting_up():
             if time.monotonic() > deadline:
                 return False
             time.sleep(0.25)
