@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -67,10 +68,11 @@ QRect inkOfText(QWidget* widget, const QString& text) {
 }
 
 // A widget of the same kind and font as this one, at the same place in a window of its
-// own, with room to spare around its text (a text box as wide as the original, where
-// the typed line fits anyway). The window owns the twin.
+// own on the same screen, with room to spare around its text (a text box as wide as the
+// original, where the typed line fits anyway). The window owns the twin.
 std::unique_ptr<QWidget> roomyTwin(const QWidget* widget, QWidget*& twin) {
     auto window = std::make_unique<QWidget>();
+    window->setScreen(widget->screen());
     if (qobject_cast<const QLabel*>(widget))
         twin = new QLabel(window.get());
     else if (qobject_cast<const QCheckBox*>(widget))
@@ -84,9 +86,12 @@ std::unique_ptr<QWidget> roomyTwin(const QWidget* widget, QWidget*& twin) {
     else
         qFatal("no twin for %s", qPrintable(widget->objectName()));
     twin->setFont(widget->font());
+    // The room moves the centre, where a push button centres its text, by 400 pixels,
+    // a whole number of device pixels at every scale that the tests use: a text centred
+    // half a device pixel away could show a column more or less.
     const bool box = qobject_cast<const QLineEdit*>(widget);
     twin->setGeometry(
-        QRect(widget->pos(), QSize(widget->width() + (box ? 0 : 400), widget->height() + 100)));
+        QRect(widget->pos(), QSize(widget->width() + (box ? 0 : 800), widget->height() + 800)));
     window->resize(twin->geometry().right() + 1, twin->geometry().bottom() + 1);
     return window;
 }
@@ -159,45 +164,98 @@ private slots:
 
         QtPlatform platform(program);
         for (FormId form : allForms) {
-            const FormDescription& description = descriptionOf(form);
-            if (description.controls.empty())
+            if (descriptionOf(form).controls.empty())
                 continue; // Form1: a menu bar only, checked below.
             platform.registry().ensureInstance(form);
-            QWidget* window = platform.window(form);
-            QFont shared;
-            for (const ControlDescription& c : description.controls) {
-                QWidget* widget = control(window, c.name);
-                QCOMPARE(widget->geometry(),
-                         QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
-                const QString cut = cutText(widget);
-                QVERIFY2(cut.isEmpty(), qPrintable(cut));
-                if (&c == &description.controls.front())
-                    shared = widget->font();
-                QCOMPARE(widget->font(), shared);
-            }
-            QCOMPARE(shared.family(), family);
-            QVERIFY(shared.pointSizeF() <= points);
-            if (shared.pointSizeF() < points) {
-                // The size is the largest that fits: half a point more cuts a text.
-                QFont larger = shared;
-                larger.setPointSizeF(shared.pointSizeF() + 0.5);
-                bool anyCut = false;
-                for (const ControlDescription& c : description.controls) {
-                    QWidget* widget = control(window, c.name);
-                    widget->setFont(larger);
-                    anyCut = anyCut || !cutText(widget).isEmpty();
-                }
-                QVERIFY2(anyCut, qPrintable(QString("%1 is shown at %2 pt, but everything fits at "
-                                                    "%3 pt")
-                                                .arg(text(description.name))
-                                                .arg(shared.pointSizeF())
-                                                .arg(larger.pointSizeF())));
-            }
+            expectFitted(platform.window(form), form, family, points);
+            if (QTest::currentTestFailed())
+                return;
         }
         // The menu bar keeps the desktop's font.
         platform.registry().show(FormId::Form1);
         auto* form1 = qobject_cast<QMainWindow*>(platform.window(FormId::Form1));
         QCOMPARE(form1->menuWidget()->font().pointSizeF(), points);
+    }
+
+    // A window moved to a screen of another scale is fitted again for its pixels there,
+    // as when a Wayland desktop at a fractional scale tells a window its scale once it
+    // shows, or a person moves it to another monitor. The screens are the offscreen
+    // platform's, at the scales that fonts_screens.json gives them.
+    void fittedAgainOnEveryScreen_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        const std::pair<const char*, qreal> fonts[] = {
+            {"Cantarell", 11}, {"Noto Sans", 10}, {"DejaVu Sans", 10}, {"DejaVu Sans", 14}};
+        for (const auto& [family, points] : fonts)
+            QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;
+    }
+    void fittedAgainOnEveryScreen() {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("the offscreen platform was given one screen: run with fonts_screens.json");
+        if (!QFontDatabase::hasFamily(family))
+            QSKIP(qPrintable(family + " is not installed"));
+        QApplication::setFont(QFont(family, int(points)));
+
+        QtPlatform platform(program);
+        for (FormId form : allForms) {
+            if (descriptionOf(form).controls.empty())
+                continue;
+            platform.registry().show(form);
+            QWidget* window = platform.window(form);
+            // Each screen in turn, and back to the first.
+            QList<QScreen*> screens = QGuiApplication::screens();
+            screens.append(screens.front());
+            for (QScreen* screen : std::as_const(screens)) {
+                window->setScreen(screen);
+                QCOMPARE(window->devicePixelRatioF(), screen->devicePixelRatio());
+                expectFitted(window, form, family, points);
+                if (QTest::currentTestFailed()) {
+                    qWarning("on the screen at %g device pixels a pixel",
+                             screen->devicePixelRatio());
+                    return;
+                }
+            }
+        }
+    }
+
+private:
+    // Every control of a form's window at its described pixels with its text whole, in
+    // one font of the desktop's family: the desktop's size where everything fits at it,
+    // and otherwise the largest size that fits.
+    static void expectFitted(QWidget* window, FormId form, const QString& family, qreal points) {
+        const FormDescription& description = descriptionOf(form);
+        QFont shared;
+        for (const ControlDescription& c : description.controls) {
+            QWidget* widget = control(window, c.name);
+            QCOMPARE(widget->geometry(),
+                     QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
+            const QString cut = cutText(widget);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            if (&c == &description.controls.front())
+                shared = widget->font();
+            QCOMPARE(widget->font(), shared);
+        }
+        QCOMPARE(shared.family(), family);
+        QVERIFY(shared.pointSizeF() <= points);
+        if (shared.pointSizeF() == points)
+            return;
+        // The size is the largest that fits: half a point more cuts a text. The controls
+        // are given it for the look, and their shared font back after it.
+        QFont larger = shared;
+        larger.setPointSizeF(shared.pointSizeF() + 0.5);
+        bool anyCut = false;
+        for (const ControlDescription& c : description.controls) {
+            QWidget* widget = control(window, c.name);
+            widget->setFont(larger);
+            anyCut = anyCut || !cutText(widget).isEmpty();
+            widget->setFont(QFont());
+        }
+        QVERIFY2(anyCut, qPrintable(QString("%1 is shown at %2 pt, but everything fits at %3 pt")
+                                        .arg(text(description.name))
+                                        .arg(shared.pointSizeF())
+                                        .arg(larger.pointSizeF())));
     }
 };
 

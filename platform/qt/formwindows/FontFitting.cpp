@@ -152,8 +152,11 @@ constexpr qreal smallestPointSize = 6;
 void fitFont(QWidget* client, std::span<QWidget* const> controls) {
     if (controls.empty())
         return;
+    // The fit starts again from the desktop's font, as the window has it, which the
+    // controls follow again where everything fits in it.
+    client->setFont(QFont());
     QFont font = client->font();
-    // The ratio of the screen that the window opens on.
+    // The ratio of the device pixels that the window is drawn on.
     const qreal ratio = client->devicePixelRatioF();
     const auto allShowWhole = [&] {
         const QFontMetricsF metrics(font, client);

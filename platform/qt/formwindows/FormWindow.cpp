@@ -150,7 +150,33 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
             label && qobject_cast<QLineEdit*>(inTabOrder[tab]))
             label->setBuddy(inTabOrder[tab]);
 
-    fitFont(client, inTabOrder);
+    m_inTabOrder = std::move(inTabOrder);
+    fitFontToScale();
+}
+
+void FormWindow::fitFontToScale() {
+    // The font is fitted on the device pixels that the window is drawn on. They change
+    // with the screen, and on a Wayland desktop at a fractional scale also once the
+    // window is first shown, when the compositor tells it its scale.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == m_fittedRatio)
+        return;
+    m_fittedRatio = ratio;
+    fitFont(centralWidget(), m_inTabOrder);
+}
+
+bool FormWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        fitFontToScale();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
 }
 
 void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items,

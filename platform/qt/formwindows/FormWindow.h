@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <vector>
+
 class QKeyEvent;
 
 namespace controls {
@@ -33,7 +35,8 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 //   (GNOME), it presses the control, as Space does; elsewhere it does nothing.
 // - The controls of a window show the desktop's font, or the largest smaller size of it
 //   at which every caption and a typed line show whole in their described boxes, one
-//   size for the whole window; the menu bar keeps the desktop's font.
+//   size for the whole window, fitted at the device-pixel ratio that the window is
+//   drawn at and again whenever that changes; the menu bar keeps the desktop's font.
 // - The menu bar stays in its window on every desktop, also where the desktop offers
 //   to show programs' menus in a panel of its own.
 // - Access keys act from the physical key in every keyboard layout: where the active
@@ -48,6 +51,7 @@ public:
     FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform& platform);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* key) override;
@@ -57,10 +61,15 @@ private:
     void buildMenu(QWidget* menu, std::span<const MenuDescription> items, std::size_t& nextIndex);
     Handler clickHandler(EventSource::Kind kind, std::size_t index) const;
     bool moveThroughMenuBar(QKeyEvent* key);
+    void fitFontToScale();
 
     FormInstance& m_instance;
     FrameClose m_frameClose;
     QtPlatform& m_platform;
+    // The window's controls in tab order, and the device-pixel ratio that their font
+    // was last fitted at.
+    std::vector<QWidget*> m_inTabOrder;
+    qreal m_fittedRatio = 0;
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.
