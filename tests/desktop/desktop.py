@@ -137,6 +137,11 @@ class Desktop:
         if self.display.startswith("gnome"):
             # Windows appear at once, as the tests' pictures need: GNOME fades them in.
             self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
+            if self.scale != int(self.scale):
+                # GNOME offers fractional scales once the user turns them on, as its
+                # display settings do.
+                self.run(["gsettings", "set", "org.gnome.mutter", "experimental-features",
+                          "['scale-monitor-framebuffer']"])
             self.run(["gsettings", "set", "org.gnome.desktop.interface", "text-scaling-factor",
                       str(self.text_scale)])
         if self.display == "gnome":
@@ -194,8 +199,8 @@ class Desktop:
 
     def _start_gnome_shell(self):
         socket = "wayland-gnome"
-        # The monitor has as many logical pixels at each scale.
-        size = f"{1024 * self.scale}x{768 * self.scale}"
+        width, height = self.screen_pixels()
+        size = f"{width}x{height}"
         # A shell whose main loop is stuck at its start is reported and replaced once:
         # it is the test's desktop that failed, before the program has started.
         for attempt in (1, 2):
@@ -228,6 +233,7 @@ class Desktop:
             self.xwayland_display = wait_until(x_display, "GNOME Shell's Xwayland")
         if self.scale != 1 and not self.shell.set_scale(self.scale):
             raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
+        self._expect_scale()
         if not self.shell.leave_overview():
             raise Failure("GNOME Shell stayed in its overview")
         # What a GNOME session on Wayland gives its programs.
@@ -288,16 +294,37 @@ class Desktop:
         kwin = os.path.join(self.dir, "kwin_wayland")
         shutil.copy("/usr/bin/kwin_wayland", kwin)
         log = open(os.path.join(self.dir, "kwin.log"), "w")
-        self._spawn([kwin, "--virtual", "--socket", socket, "--width", str(1024 * self.scale),
-                     "--height", str(768 * self.scale), "--scale", str(self.scale), "--no-lockscreen"],
+        # KWin's virtual output is given in logical pixels. KWin 6 takes its outputs'
+        # scales from the settings that its display settings keep, and without them
+        # gives a virtual output scale 1 whatever --scale says; KWin 5 keeps no such
+        # file and follows --scale.
+        self.write_setting("kwinoutputconfig.json", kde.output_settings(self.scale))
+        self._spawn([kwin, "--virtual", "--socket", socket, "--width", "1024", "--height", "768",
+                     "--scale", str(self.scale), "--no-lockscreen"],
                     env=dict(self.env, **kde.KWIN_ENVIRONMENT), stdout=log, stderr=subprocess.STDOUT)
         self.shell = kde.KWin(self.dir)
         wait_until(self.shell.ready, "KWin", timeout=60)
+        self._expect_scale()
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], socket)
         wait_until(lambda: os.path.exists(path), "KWin's socket")
         self.shell.plug_in_keyboard(path)
         self.env.update(kde.session_environment(self.run([kwin, "--version"])))
         self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland"})
+
+    def screen_pixels(self):
+        """The size of the monitor of a Wayland desktop in its own pixels: 1024 x 768
+        logical pixels at every scale."""
+        width, height = 1024 * self.scale, 768 * self.scale
+        if width != int(width) or height != int(height):
+            raise ValueError(f"no monitor of whole pixels holds 1024 x 768 logical pixels at {self.scale}")
+        return int(width), int(height)
+
+    def _expect_scale(self):
+        """Fails unless the compositor's monitor has the scale asked for: one that
+        ignored it would leave a scaled test checking nothing scaled."""
+        scale = self.shell.scale()
+        if scale is None or abs(scale - self.scale) > 0.001:
+            raise Failure(f"the compositor's monitor is at scale {scale}, not {self.scale}")
 
     def _start_wayland_compositor(self):
         socket = "wayland-test"

@@ -254,6 +254,19 @@ class Shell:
                                                        (serial, 1, logical, {})))
         return True
 
+    def scale(self):
+        """The scale of the shell's monitor."""
+        _, _, logical, _ = self._call(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
+                                      "GetCurrentState").unpack()
+        return logical[0][2]
+
+    def logical_layout(self):
+        """Whether the shell lays its windows out in logical pixels, as it does where
+        it offers fractional scales; else in the monitor's pixels."""
+        _, _, _, properties = self._call(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
+                                         "GetCurrentState").unpack()
+        return properties.get("layout-mode") == 1
+
     def windows(self):
         """The shell's windows by title: whether each has the focus, and its size."""
         windows = self._call(SHELL + ".Introspect", "/org/gnome/Shell/Introspect", SHELL + ".Introspect",

@@ -6,6 +6,7 @@ runs with its permission checks off, which lets the test use them."""
 
 import json
 import os
+import re
 import socket
 import struct
 import subprocess
@@ -16,6 +17,8 @@ from gi.repository import Gio, GLib
 from keyboard import press_chords
 
 KWIN = "org.kde.KWin"
+# The name of the output of KWin's virtual backend.
+VIRTUAL_OUTPUT = "Virtual-0"
 
 # KWin's environment: its Wayland protocols, and in KWin 6 its pictures, open to any
 # client.
@@ -126,6 +129,16 @@ class FakeKeyboard:
         self._round_trip()
 
 
+def output_settings(scale):
+    """KWin 6's settings of its outputs (kwinoutputconfig.json), as its display
+    settings write them, for the one output of its virtual backend at a scale."""
+    return json.dumps([
+        {"name": "outputs", "data": [{"connectorName": VIRTUAL_OUTPUT, "scale": scale}]},
+        {"name": "setups", "data": [{"lidClosed": False, "outputs": [
+            {"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]},
+    ])
+
+
 class KWin:
     """A running KWin's keyboard, windows and pictures, seen from the test."""
 
@@ -151,6 +164,12 @@ class KWin:
         except GLib.Error:
             return False
         return True
+
+    def scale(self):
+        """The scale of KWin's output, as its support information gives it."""
+        info = self._call("/KWin", "org.kde.KWin", "supportInformation", reply="(s)").unpack()[0]
+        found = re.search(r"^\s*Scale: ([0-9.]+)\s*$", info, re.MULTILINE)
+        return float(found.group(1)) if found else None
 
     def layouts(self):
         """KWin's keyboard layouts as it has loaded them, as "us" or "us(dvorak)". KWin

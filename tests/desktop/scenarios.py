@@ -1178,18 +1178,18 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
         close_form1(desktop)
 
 
-def picture_of_client(desktop, title, path, window):
+def picture_of_client(desktop, title, path, window, scale):
     """Saves the active window as the desktop shows it, and returns a function that
     counts the colours of an area of its client area (x, y, width, height, in logical
     pixels) in that picture, with the size of the client area in the picture if the
     picture shows that. KWin leaves the frame out of the picture. GNOME Shell keeps
     the frame that Qt draws, and Qt's shadow around it: window is the window's size on
     GNOME Shell with its frame and without the shadow, which is as wide on every side;
-    the frame is as wide on the left as on the right, and below it as on either side."""
+    the frame is as wide on the left as on the right, and below it as on either side.
+    scale is the picture's pixels to a logical pixel of the program, as is window's size."""
     size = desktop.shell.screenshot(path, window=True)
     if not size:
         raise Failure(f'the desktop took no picture of "{title}"')
-    scale = desktop.scale * desktop.text_scale
     left, top = 0, 0
     if window:
         _, _, width, height = (round(value * scale) for value in extents(desktop.frame(title)))
@@ -1473,6 +1473,16 @@ def expect_installed(paths):
         raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
 
 
+def qt_version(desktop):
+    """The version of Qt that the program runs on, as it tells the accessibility bus."""
+    registry = pyatspi.Registry.getDesktop(0)
+    for i in range(registry.childCount):
+        application = registry.getChildAtIndex(i)
+        if application.name == "controls-demo":
+            return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
+    raise Failure("controls-demo is not on the accessibility bus")
+
+
 def expect_one_application(desktop):
     registry = pyatspi.Registry.getDesktop(0)
     names = [registry.getChildAtIndex(i).name for i in range(registry.childCount)]
@@ -1554,6 +1564,11 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     with Desktop(program, display=kind, scale=scale, text_scale=text_scale).start() as desktop:
         desktop.activate("Form1")
         expect_one_application(desktop)
+        # Qt draws at the monitor's scale from Qt 6.5 on; before, at the next whole
+        # scale, and the compositor shrinks the picture to the monitor's scale.
+        drawn = scale if qt_version(desktop) >= (6, 5) else math.ceil(scale)
+        print(f"Qt {'.'.join(map(str, qt_version(desktop)))} draws at {drawn} on a monitor at {scale}")
+        on_buffer = drawn * text_scale  # Pixels that Qt draws to one logical pixel.
         bar = desktop.frame("Form1").getChildAtIndex(1)
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
                ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
@@ -1580,24 +1595,37 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 expect(sorted(name for name, window in shown.items() if window["has-focus"]), [title],
                        f'the window that GNOME Shell gives the focus once "{title}" is shown')
                 window = (shown[title]["width"], shown[title]["height"])
+                if desktop.shell.logical_layout():
+                    # Sizes in logical pixels, where the shell offers fractional scales;
+                    # its pictures of a window are at the scale that Qt draws at.
+                    window = tuple(round(value * drawn) for value in window)
                 # Qt draws the frame, the same for every window, so that every client
-                # area is as large on the screen as its window's size says.
-                frames[title] = (window[0] - round(width * on_screen), window[1] - round(height * on_screen))
+                # area is as large in Qt's pixels as its window's size says.
+                frames[title] = (window[0] - round(width * on_buffer), window[1] - round(height * on_buffer))
                 expect(min(frames[title]) >= 0, True,
-                       f'"{title}" on GNOME Shell ({window}) holding its client area at {on_screen} '
+                       f'"{title}" on GNOME Shell ({window}) holding its client area at {on_buffer} '
                        f'pixels to a logical pixel')
             if title != "Form1":
                 expect_places(desktop, title)
             if not desktop.shell.takes_pictures():
                 continue
             picture = os.path.join(output_dir, f"{kind}-wayland-{on_screen}-{title.replace(' ', '-')}.png")
-            size, _ = picture_of_client(desktop, title, picture, window)
+            # KWin's pictures are of the screen's pixels; GNOME Shell's, of the window's.
+            in_picture = on_buffer if kind == "gnome" else on_screen
+            size, _ = picture_of_client(desktop, title, picture, window, in_picture)
             if size:
-                expect(size, (round(312 * on_screen), round((216 + menu) * on_screen)),
+                # The compositor rounds a size that falls inside a pixel half up.
+                expect(size, (math.floor(312 * on_screen + 0.5), math.floor((216 + menu) * on_screen + 0.5)),
                        f'"{title}" on the screen in pixels')
-            if title != "Form1":
-                expect_captions_whole(desktop, title,
-                                      lambda: picture_of_client(desktop, title, picture, window)[1])
+            if title == "Form1":
+                continue
+            if in_picture != on_buffer:
+                # The compositor has shrunk what Qt drew, and where the client area
+                # falls within a pixel of the screen is its own to choose.
+                print(f'the captions of "{title}" were not looked at: the compositor shrinks them')
+                continue
+            expect_captions_whole(desktop, title,
+                                  lambda: picture_of_client(desktop, title, picture, window, in_picture)[1])
         if frames:
             expect(len(set(frames.values())), 1, f"one size of frame for every window: {frames}")
         if not desktop.shell.takes_pictures():
@@ -1819,6 +1847,12 @@ SCENARIOS = {
     "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
     "qt_large_text_on_gnome_wayland": qt_large_text_on_gnome_wayland,
     "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
+    "gnome_wayland_125": lambda program, output: native_wayland(program, output, "gnome", scale=1.25),
+    "gnome_wayland_150": lambda program, output: native_wayland(program, output, "gnome", scale=1.5),
+    "gnome_wayland_175": lambda program, output: native_wayland(program, output, "gnome", scale=1.75),
+    "kde_wayland_125": lambda program, output: native_wayland(program, output, "kde", scale=1.25),
+    "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
+    "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
 }
 
 if __name__ == "__main__":
