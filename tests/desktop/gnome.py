@@ -311,6 +311,13 @@ class Shell:
 
         return press_until("super", True) and press_until("Escape", False)
 
+    def focus_frame(self):
+        """The place and size (x, y, width, height) of the window that has the focus,
+        in the shell's layout, with the frame that Qt draws and without its shadow."""
+        script = ("const r = global.display.focus_window.get_frame_rect();"
+                  "JSON.stringify([r.x, r.y, r.width, r.height])")
+        return tuple(json.loads(json.loads(self._eval(script))))
+
     def screenshot(self, path, window=False):
         """Saves the screen, or the window that has the focus without the shell's
         shadow, as a PNG; returns its size in pixels, or None if none was taken."""

@@ -1205,6 +1205,55 @@ def picture_of_client(desktop, title, path, window, scale):
     return size, colours
 
 
+def colours_in_row(path, x, y, width):
+    """The colours of a row of pixels of a picture, from (x, y), as ImageMagick writes them."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x1+{x}+{y}", "+repage", "txt:-"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
+    return [line.split()[-1] for line in out]
+
+
+def colours_in_column(path, x, y, height):
+    out = subprocess.run(["convert", path, "-crop", f"1x{height}+{x}+{y}", "+repage", "txt:-"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
+    return [line.split()[-1] for line in out]
+
+
+def client_on_screen(desktop, title, path):
+    """The screen pixel (x, y) at which the active window's client area begins in a
+    picture of GNOME Shell's screen. The shell gives the window's frame in logical
+    pixels, and Qt's frame is as wide on the left as on the right and below the client
+    area as on either side; at a fractional scale the client area begins within a pixel
+    or two of there, where the client's background begins (every window is empty at
+    its top left corner)."""
+    x, y, width, height = desktop.shell.focus_frame()
+    _, _, client_width, client_height = extents(desktop.frame(title))
+    side = (width - client_width * desktop.text_scale) / 2
+    left = round((x + side) * desktop.scale)
+    top = round((y + height - side - client_height * desktop.text_scale) * desktop.scale)
+    background = colours_in_row(path, left + 6, top + 6, 1)[0]
+    row = colours_in_row(path, left - 3, top + 6, 10)
+    column = colours_in_column(path, left + 6, top - 3, 10)
+    if background not in row or background not in column:
+        raise Failure(f'the client area of "{title}" is not near ({left}, {top}) in {path}')
+    return left - 3 + row.index(background), top - 3 + column.index(background)
+
+
+def picture_of_client_on_screen(desktop, title, path):
+    """Saves the screen of GNOME Shell at its own pixels, and returns a function that
+    counts the colours of an area of the active window's client area (x, y, width,
+    height, in logical pixels) there."""
+    if not desktop.shell.screenshot(path):
+        raise Failure("GNOME Shell took no picture of the screen")
+    scale = desktop.scale * desktop.text_scale
+    left, top = client_on_screen(desktop, title, path)
+
+    def colours(area):
+        x0, y0, w, h = pixels_inside(area, scale)
+        return int(desktop.run(["convert", path, "-crop", f"{w}x{h}+{left + x0}+{top + y0}",
+                                "+repage", "-format", "%k", "info:"]))
+    return colours
+
+
 # Plasma's setting for showing access keys (System Settings, Application Style,
 # Breeze's "Keyboard mnemonics"), as Breeze keeps it in its settings file; Plasma's
 # default is the second.
@@ -1475,12 +1524,13 @@ def expect_installed(paths):
 
 def qt_version(desktop):
     """The version of Qt that the program runs on, as it tells the accessibility bus."""
+    name = os.path.basename(desktop.program)
     registry = pyatspi.Registry.getDesktop(0)
     for i in range(registry.childCount):
         application = registry.getChildAtIndex(i)
-        if application.name == "controls-demo":
+        if application.name == name:
             return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
-    raise Failure("controls-demo is not on the accessibility bus")
+    raise Failure(f"{name} is not on the accessibility bus")
 
 
 def expect_one_application(desktop):
@@ -1610,10 +1660,18 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
             if not desktop.shell.takes_pictures():
                 continue
             picture = os.path.join(output_dir, f"{kind}-wayland-{on_screen}-{title.replace(' ', '-')}.png")
-            # KWin's pictures are of the screen's pixels; GNOME Shell's, of the window's.
-            in_picture = on_buffer if kind == "gnome" else on_screen
-            size, _ = picture_of_client(desktop, title, picture, window, in_picture)
-            if size:
+            if kind == "gnome" and desktop.shell.logical_layout():
+                # GNOME Shell's pictures of a window are at the next whole scale there,
+                # so the client area is looked at in a picture of the screen.
+                look = lambda: picture_of_client_on_screen(desktop, title, picture)  # noqa: E731
+                in_picture = on_screen
+            else:
+                # KWin's pictures are of the screen's pixels; GNOME Shell's, of the
+                # window's.
+                in_picture = on_buffer if kind == "gnome" else on_screen
+                look = lambda: picture_of_client(desktop, title, picture, window, in_picture)[1]  # noqa: E731
+                size, _ = picture_of_client(desktop, title, picture, window, in_picture)
+            if kind == "kde" and size:
                 # The compositor rounds a size that falls inside a pixel half up.
                 expect(size, (math.floor(312 * on_screen + 0.5), math.floor((216 + menu) * on_screen + 0.5)),
                        f'"{title}" on the screen in pixels')
@@ -1624,8 +1682,7 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 # falls within a pixel of the screen is its own to choose.
                 print(f'the captions of "{title}" were not looked at: the compositor shrinks them')
                 continue
-            expect_captions_whole(desktop, title,
-                                  lambda: picture_of_client(desktop, title, picture, window, in_picture)[1])
+            expect_captions_whole(desktop, title, look)
         if frames:
             expect(len(set(frames.values())), 1, f"one size of frame for every window: {frames}")
         if not desktop.shell.takes_pictures():

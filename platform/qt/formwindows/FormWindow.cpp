@@ -156,8 +156,9 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
 
 void FormWindow::fitFontToScale() {
     // The font is fitted on the device pixels that the window is drawn on. They change
-    // with the screen, and on a Wayland desktop at a fractional scale also once the
-    // window is first shown, when the compositor tells it its scale.
+    // with the screen, and on a Wayland desktop at a fractional scale also each time
+    // the window is shown, when the compositor tells it its scale; while it is hidden,
+    // Qt's Wayland plugin gives it the screen's whole scale, at which it does not show.
     const qreal ratio = devicePixelRatioF();
     if (ratio == m_fittedRatio)
         return;
@@ -171,7 +172,11 @@ bool FormWindow::event(QEvent* event) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     case QEvent::DevicePixelRatioChange:
 #endif
-        fitFontToScale();
+        if (isVisible())
+            fitFontToScale();
+        break;
+    case QEvent::Show:
+        fitFontToScale(); // For a screen changed while the window was hidden.
         break;
     default:
         break;

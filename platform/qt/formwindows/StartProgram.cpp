@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QVersionNumber>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,30 @@ bool isWaylandFocusNoise(const QMessageLogContext& context, const QString& messa
            message.contains(QLatin1String("Got leave event for surface 0x0"));
 }
 
+// Qt's Wayland plugin (Qt 6.8; QWaylandWindow::setScale, qwaylandwindow.cpp of
+// qtwayland) takes a window's new fractional scale at once but tells the window of it
+// through the queue of window-system events, and asks for the window to be drawn again
+// in the same breath. When the drawing comes first, Qt's fail-safe
+// (QPlatformWindow::deliverUpdateRequest, qplatformwindow.cpp; the like at an expose,
+// qguiapplication.cpp) takes the new ratio before drawing and warns that it was stale,
+// asking for a bug report. Windows shown and hidden on KWin at 1.5 print it now and
+// then, Qt alone or not, more often on a busy machine. The window is drawn at the
+// right ratio all the same, so that message is dropped, on Wayland and with Qt before
+// 6.9: the plugin's later source tells the window synchronously. Checked with Qt 6.8.2
+// (Debian 13); Qt 6.4 draws no fractional scale and has no such message. On a later
+// Qt the message is let through again, and the desktop scenarios at fractional scales,
+// which expect nothing on standard error, tell whether Qt still prints it.
+bool isStaleRatioNoise(const QMessageLogContext& context, const QString& message) {
+    if (QLibraryInfo::version() >= QVersionNumber(6, 9) ||
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return false;
+    return (context.category == nullptr || std::strcmp(context.category, "default") == 0) &&
+           message.startsWith(
+               QLatin1String("The cached device pixel ratio value was stale on window "));
+}
+
 void passMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!isWaylandFocusNoise(context, message))
+    if (!isWaylandFocusNoise(context, message) && !isStaleRatioNoise(context, message))
         standardHandler(type, context, message);
 }
 
