@@ -204,11 +204,18 @@ private slots:
                 continue;
             platform.registry().show(form);
             QWidget* window = platform.window(form);
-            // Each screen in turn, and back to the first.
+            // Each screen in turn, and back to the first; every other move is made
+            // while the window is hidden, and the window is shown again there.
             QList<QScreen*> screens = QGuiApplication::screens();
             screens.append(screens.front());
+            bool whileHidden = false;
             for (QScreen* screen : std::as_const(screens)) {
+                if (whileHidden)
+                    window->hide();
                 window->setScreen(screen);
+                if (whileHidden)
+                    window->show();
+                whileHidden = !whileHidden;
                 QCOMPARE(window->devicePixelRatioF(), screen->devicePixelRatio());
                 expectFitted(window, form, family, points);
                 if (QTest::currentTestFailed()) {
