@@ -1523,14 +1523,49 @@ def expect_installed(paths):
 
 
 def qt_version(desktop):
-    """The version of Qt that the program runs on, as it tells the accessibility bus."""
+    """The version of Qt that the program runs on, as it tells the accessibility bus.
+    (Qt alone on GNOME has GTK's bridge register a second application of its name.)"""
     name = os.path.basename(desktop.program)
     registry = pyatspi.Registry.getDesktop(0)
     for i in range(registry.childCount):
         application = registry.getChildAtIndex(i)
-        if application.name == name:
+        if application.name == name and application.get_toolkit_name() == "Qt":
             return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
     raise Failure(f"{name} is not on the accessibility bus")
+
+
+def client_width_on_screen(desktop, title, path):
+    """The width in screen pixels of an empty row across the middle of the active
+    window's client area, in a picture of GNOME Shell's screen: from where the client
+    area begins to where its background ends."""
+    if not desktop.shell.screenshot(path):
+        raise Failure("GNOME Shell took no picture of the screen")
+    left, top = client_on_screen(desktop, title, path)
+    _, _, width, height = extents(desktop.frame(title))
+    row = colours_in_row(path, left, top + round(height * desktop.scale / 2), round(width * desktop.scale) + 4)
+    return next(i for i, colour in enumerate(row) if colour != row[0])
+
+
+def qt_client_cut_on_gnome_at_150(program, output_dir):
+    """Whether Qt alone still cuts the last column of a window's client area on GNOME
+    Shell at 1.5, where the frame that Qt draws has margins of a half pixel (its
+    Wayland plugin rounds them on both sides; the README says so): Form1 of the same
+    windows written in Qt alone, whose client area is empty, is 467 pixels wide on the
+    screen instead of 468. Passes while Qt has the fault; fails, naming what may go,
+    once the width is whole. Skipped where Qt draws no fractional scale (before 6.5)."""
+    needed, _ = DESKTOPS["gnome"]
+    expect_installed(needed + [QT_WAYLAND_PLUGIN])
+    with Desktop(baseline_of(program), display="gnome", scale=1.5).start() as desktop:
+        desktop.activate("Form1")
+        if qt_version(desktop) < (6, 5):
+            print("skipped: Qt draws no fractional scale before 6.5")
+            return "skipped"
+        width = client_width_on_screen(desktop, "Form1", os.path.join(output_dir, "qt-alone-gnome-1.5.png"))
+        print(f"Form1 of Qt alone: {width} pixels wide on the screen at 1.5, of 468")
+        if width == 468:
+            raise Failure("Qt alone now shows the whole client area on GNOME Shell at 1.5: the README's "
+                          "note on it and the allowance for it in native_wayland may go")
+        expect(width, 467, "the width of Qt's client area at 1.5 with its known fault")
 
 
 def expect_one_application(desktop):
@@ -1676,6 +1711,11 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 expect(size, (math.floor(312 * on_screen + 0.5), math.floor((216 + menu) * on_screen + 0.5)),
                        f'"{title}" on the screen in pixels')
             if title == "Form1":
+                if kind == "gnome" and desktop.shell.logical_layout() and drawn == scale:
+                    # Qt alone cuts a pixel at 1.5 (qt_client_cut_on_gnome_at_150).
+                    whole = round(312 * on_screen)
+                    expect(client_width_on_screen(desktop, title, picture) in (whole, whole - (scale == 1.5)), True,
+                           f'Form1\'s client area {whole} pixels wide on the screen')
                 continue
             if in_picture != on_buffer:
                 # The compositor has shrunk what Qt drew, and where the client area
@@ -1910,6 +1950,7 @@ SCENARIOS = {
     "kde_wayland_125": lambda program, output: native_wayland(program, output, "kde", scale=1.25),
     "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
     "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
+    "qt_client_cut_on_gnome_at_150": qt_client_cut_on_gnome_at_150,
 }
 
 if __name__ == "__main__":
