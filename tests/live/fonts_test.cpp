@@ -21,7 +21,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 using namespace controls;
 
@@ -127,6 +129,32 @@ QString cutText(QWidget* control) {
         .arg(ratio);
 }
 
+// The rows of a test's table: fonts by family and size in points.
+void addFontRows(std::initializer_list<std::pair<const char*, qreal>> fonts) {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    for (const auto& [family, points] : fonts)
+        QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;
+}
+
+// Gives the program a desktop's font, as Qt takes it from the desktop; false if that
+// family is not installed.
+bool giveDesktopFont(const QString& family, qreal points) {
+    if (!QFontDatabase::hasFamily(family))
+        return false;
+    QApplication::setFont(QFont(family, int(points)));
+    return true;
+}
+
+// The forms whose windows have controls (Form1 has a menu bar only).
+std::vector<FormId> formsWithControls() {
+    std::vector<FormId> forms;
+    for (FormId form : allForms)
+        if (!descriptionOf(form).controls.empty())
+            forms.push_back(form);
+    return forms;
+}
+
 } // namespace
 
 class FontsTest : public QObject {
@@ -143,35 +171,34 @@ private slots:
     void cleanup() { QApplication::setFont(m_standardFont); }
 
     void everyTextShowsWhole_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<qreal>("points");
         // Qt's own default; GNOME through Qt's GTK theme (Sans 10, Cantarell 11); KDE
         // Plasma (Noto Sans 10); and the larger sizes that users set.
-        const std::pair<const char*, qreal> fonts[] = {
-            {"DejaVu Sans", 9},  {"DejaVu Sans", 10}, {"Cantarell", 11},
-            {"Noto Sans", 10},   {"DejaVu Sans", 11}, {"DejaVu Sans", 12},
-            {"DejaVu Sans", 14}, {"Noto Sans", 16},   {"DejaVu Sans", 20},
-        };
-        for (const auto& [family, points] : fonts)
-            QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;
+        addFontRows({
+            {"DejaVu Sans", 9},
+            {"DejaVu Sans", 10},
+            {"Cantarell", 11},
+            {"Noto Sans", 10},
+            {"DejaVu Sans", 11},
+            {"DejaVu Sans", 12},
+            {"DejaVu Sans", 14},
+            {"Noto Sans", 16},
+            {"DejaVu Sans", 20},
+        });
     }
     void everyTextShowsWhole() {
         QFETCH(QString, family);
         QFETCH(qreal, points);
-        if (!QFontDatabase::hasFamily(family))
+        if (!giveDesktopFont(family, points))
             QSKIP(qPrintable(family + " is not installed"));
-        QApplication::setFont(QFont(family, int(points)));
 
         QtPlatform platform(program);
-        for (FormId form : allForms) {
-            if (descriptionOf(form).controls.empty())
-                continue; // Form1: a menu bar only, checked below.
+        for (FormId form : formsWithControls()) {
             platform.registry().ensureInstance(form);
             expectFitted(platform.window(form), form, family, points);
             if (QTest::currentTestFailed())
                 return;
         }
-        // The menu bar keeps the desktop's font.
+        // Form1's menu bar keeps the desktop's font.
         platform.registry().show(FormId::Form1);
         auto* form1 = qobject_cast<QMainWindow*>(platform.window(FormId::Form1));
         QCOMPARE(form1->menuWidget()->font().pointSizeF(), points);
@@ -182,26 +209,19 @@ private slots:
     // shows, or a person moves it to another monitor. The screens are the offscreen
     // platform's, at the scales that fonts_screens.json gives them.
     void fittedAgainOnEveryScreen_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<qreal>("points");
-        const std::pair<const char*, qreal> fonts[] = {
-            {"Cantarell", 11}, {"Noto Sans", 10}, {"DejaVu Sans", 10}, {"DejaVu Sans", 14}};
-        for (const auto& [family, points] : fonts)
-            QTest::addRow("%s %g pt", family, points) << QString::fromLatin1(family) << points;
+        addFontRows(
+            {{"Cantarell", 11}, {"Noto Sans", 10}, {"DejaVu Sans", 10}, {"DejaVu Sans", 14}});
     }
     void fittedAgainOnEveryScreen() {
         QFETCH(QString, family);
         QFETCH(qreal, points);
         if (QGuiApplication::screens().size() < 2)
             QSKIP("the offscreen platform was given one screen: run with fonts_screens.json");
-        if (!QFontDatabase::hasFamily(family))
+        if (!giveDesktopFont(family, points))
             QSKIP(qPrintable(family + " is not installed"));
-        QApplication::setFont(QFont(family, int(points)));
 
         QtPlatform platform(program);
-        for (FormId form : allForms) {
-            if (descriptionOf(form).controls.empty())
-                continue;
+        for (FormId form : formsWithControls()) {
             platform.registry().show(form);
             QWidget* window = platform.window(form);
             // Each screen in turn, and back to the first; every other move is made
