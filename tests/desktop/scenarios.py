@@ -1642,7 +1642,9 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     Form1 ends the run with status 0. The program is one application on the
     accessibility bus, makes no file and writes nothing to standard error. With
     GNOME's text scaling factor text_scale, every window is that many times as large
-    on the screen, as on X11, and every caption still shows whole."""
+    on the screen, as on X11, and every caption still shows whole. At a fractional
+    scale the captions are looked at where Qt draws at the monitor's scale (Qt 6.5 on),
+    not where the compositor shrinks what Qt drew at the next whole one."""
     needed, select = DESKTOPS[kind]
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
     on_screen = scale * text_scale  # Pixels on the screen to one logical pixel of the program.
