@@ -88,12 +88,16 @@ std::unique_ptr<QWidget> roomyTwin(const QWidget* widget, QWidget*& twin) {
     else
         qFatal("no twin for %s", qPrintable(widget->objectName()));
     twin->setFont(widget->font());
-    // The room moves the centre, where a push button centres its text, by 400 pixels,
-    // a whole number of device pixels at every scale that the tests use: a text centred
-    // half a device pixel away could show a column more or less.
+    // Every control centres its text down, and a push button across too: the room added
+    // there moves the centre by 16 pixels, a whole number of device pixels at every
+    // scale that the tests use (sixteenths at the finest), as a text centred half a
+    // device pixel away could show a column more or less. A caption that starts at the
+    // left gets its room on the right.
     const bool box = qobject_cast<const QLineEdit*>(widget);
+    const bool centred = qobject_cast<const QPushButton*>(widget);
+    const int roomAcross = box ? 0 : centred ? 32 : 400;
     twin->setGeometry(
-        QRect(widget->pos(), QSize(widget->width() + (box ? 0 : 800), widget->height() + 800)));
+        QRect(widget->pos(), QSize(widget->width() + roomAcross, widget->height() + 32)));
     window->resize(twin->geometry().right() + 1, twin->geometry().bottom() + 1);
     return window;
 }
