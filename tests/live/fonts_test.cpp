@@ -23,6 +23,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace controls;
@@ -211,7 +212,7 @@ private slots:
     // A window moved to a screen of another scale is fitted again for its pixels there,
     // as when a Wayland desktop at a fractional scale tells a window its scale once it
     // shows, or a person moves it to another monitor. The screens are the offscreen
-    // platform's, at the scales that fonts_screens.json gives them.
+    // platform's (fonts_screens.json), at the scales that the test's environment gives.
     void fittedAgainOnEveryScreen_data() {
         addFontRows(
             {{"Cantarell", 11}, {"Noto Sans", 10}, {"DejaVu Sans", 10}, {"DejaVu Sans", 14}});
@@ -220,7 +221,12 @@ private slots:
         QFETCH(QString, family);
         QFETCH(qreal, points);
         if (QGuiApplication::screens().size() < 2)
-            QSKIP("the offscreen platform was given one screen: run with fonts_screens.json");
+            QSKIP("the offscreen platform has one screen: run as ctest runs it");
+        // The screens are at five scales, or the moves would check nothing.
+        std::set<qreal> ratios;
+        for (const QScreen* screen : QGuiApplication::screens())
+            ratios.insert(screen->devicePixelRatio());
+        QCOMPARE(ratios.size(), std::size_t(5));
         if (!giveDesktopFont(family, points))
             QSKIP(qPrintable(family + " is not installed"));
 
@@ -236,7 +242,12 @@ private slots:
             for (QScreen* screen : std::as_const(screens)) {
                 if (whileHidden)
                     window->hide();
+                // Into the screen's part of the desktop, at the window's size (Qt 6.8
+                // keeps a window's device pixels across screens of Qt's own scales).
+                const QSize size = window->size();
                 window->setScreen(screen);
+                window->move(screen->geometry().topLeft() + QPoint(10, 10));
+                window->resize(size);
                 if (whileHidden)
                     window->show();
                 whileHidden = !whileHidden;
@@ -290,5 +301,14 @@ private:
     }
 };
 
-QTEST_MAIN(FontsTest)
+int main(int argc, char** argv) {
+    // Qt scales the offscreen platform's screens (fonts_screens.json, which ctest gives
+    // it) by the factors of a desktop's settings. The ratios that the platform itself can
+    // give its screens reach windows in Qt 6.4 only (in Qt 6.8 an offscreen window's
+    // ratio is always 1), and Qt's own factors in every version.
+    qputenv("QT_SCREEN_SCALE_FACTORS", "at-100=1;at-200=2;at-125=1.25;at-150=1.5;at-175=1.75");
+    QApplication application(argc, argv);
+    FontsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "fonts_test.moc"
