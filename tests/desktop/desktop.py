@@ -231,11 +231,13 @@ class Desktop:
                     found = re.search(r"Using public X11 display (:\d+)", log.read())
                 return found and found.group(1)
             self.xwayland_display = wait_until(x_display, "GNOME Shell's Xwayland")
+        if not self.shell.leave_overview():
+            raise Failure("GNOME Shell stayed in its overview")
+        # The scale once the shell has started, as a person sets it: a monitor changed
+        # while the shell starts up can leave it in its overview (seen at 1.25 and 1.5).
         if self.scale != 1 and not self.shell.set_scale(self.scale):
             raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
         self._expect_scale()
-        if not self.shell.leave_overview():
-            raise Failure("GNOME Shell stayed in its overview")
         # What a GNOME session on Wayland gives its programs.
         self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
                          "XDG_CURRENT_DESKTOP": "GNOME"})
