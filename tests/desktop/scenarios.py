@@ -1213,6 +1213,7 @@ def colours_in_row(path, x, y, width):
 
 
 def colours_in_column(path, x, y, height):
+    """The colours of a column of pixels of a picture, from (x, y) down."""
     out = subprocess.run(["convert", path, "-crop", f"1x{height}+{x}+{y}", "+repage", "txt:-"],
                          check=True, capture_output=True, text=True).stdout.splitlines()[1:]
     return [line.split()[-1] for line in out]
