@@ -452,6 +452,89 @@ private slots:
               qPrintable(bare.text()));
     }
 
+    // An input method that clears what it composed and commits it in a message of its
+    // own (as IBus's Hangul engine does at Alt, when Alt+F4 closes the window) has the
+    // commit arrive wherever the focus is by then: in the window's other box, which Qt
+    // gives the focus when the closed window is made active again, or in Form1. The
+    // composition ends up in the box it was composed in; commits that are not that
+    // composition's stay where they arrive.
+    void aLateCommitReachesTheBoxThatComposedIt_data() {
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QString>("elsewhere"); // What Text2 composes meanwhile.
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("text1");
+        QTest::addColumn<QString>("text2");
+        const QString geul = QString::fromUtf8("글");
+        QTest::newRow("to the other box") << true << ""
+                                          << "Text2" << geul << geul << "";
+        QTest::newRow("to Form1") << true << ""
+                                  << "Form1" << geul << geul << "";
+        QTest::newRow("to the box itself") << true << ""
+                                           << "Text1" << geul << geul << "";
+        QTest::newRow("other text stays") << true << ""
+                                          << "Text2"
+                                          << "."
+                                          << ""
+                                          << ".";
+        QTest::newRow("never cleared") << false << ""
+                                       << "Text2" << geul << "" << geul;
+        QTest::newRow("composed elsewhere since")
+            << true << QString::fromUtf8("ㄱ") << "Text2" << geul << "" << geul;
+    }
+    void aLateCommitReachesTheBoxThatComposedIt() {
+        QFETCH(bool, cleared);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, receiver);
+        QFETCH(QString, commit);
+        QFETCH(QString, text1);
+        QFETCH(QString, text2);
+        QLineEdit* text1Box = showTextBox("Text1");
+        auto* text2Box = static_cast<QLineEdit*>(control(text1Box->window(), "Text2"));
+        QInputMethodEvent composing(QString::fromUtf8("글"), {});
+        QApplication::sendEvent(text1Box, &composing);
+        if (cleared) {
+            QInputMethodEvent clearing;
+            QApplication::sendEvent(text1Box, &clearing);
+        }
+        text1Box->window()->hide();
+        if (!elsewhere.isEmpty()) {
+            QInputMethodEvent composingThere(elsewhere, {});
+            QApplication::sendEvent(text2Box, &composingThere);
+        }
+        QWidget* to = receiver == "Form1"   ? m_live.form1()->focusWidget()
+                      : receiver == "Text1" ? static_cast<QWidget*>(text1Box)
+                                            : text2Box;
+        QVERIFY(to);
+        commitText(to, commit);
+        QCOMPARE(text1Box->text(), text1);
+        QCOMPARE(text2Box->text(), text2);
+    }
+
+    // A window made active while it is hidden (as the window manager does to a window
+    // that it has just closed, handing the focus back after its Alt+F4) has its focus
+    // moved on by Qt; shown again, it has the focus where the person left it.
+    void aWindowShownAgainHasTheFocusWhereItWasLeft() {
+        QLineEdit* text1Box = showTextBox("Text1");
+        QWidget* quest = text1Box->window();
+        quest->close();
+        // What the window manager's focus does on X11 (QXcbWindow::handleFocusInEvent
+        // leads there); the offscreen platform makes no hidden window active itself, and
+        // Qt offers nothing else public for it (the call is deprecated from Qt 6.5 on).
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(quest);
+        QT_WARNING_POP
+        QVERIFY2(QApplication::focusWidget() != text1Box, "Qt left the hidden window's focus");
+        qInfo("focus %s active %s",
+              QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                          : "-",
+              QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->windowTitle())
+                                           : "-");
+        QVERIFY(m_live.show(FormId::quest));
+        QCOMPARE(QApplication::focusWidget(), text1Box);
+    }
+
     // A box that takes no typing takes no paste either, by any of its keys.
     void aReadOnlyBoxTakesNoPaste() {
         QLineEdit* box = showTextBox("Text1");

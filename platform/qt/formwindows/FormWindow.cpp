@@ -177,6 +177,16 @@ bool FormWindow::event(QEvent* event) {
         break;
     case QEvent::Show:
         fitFontToScale(); // For a screen changed while the window was hidden.
+        // Qt moves the focus of a hidden window on to its next control when the window
+        // is made active while hidden, as it is when the window manager hands a window
+        // that it has just closed the focus back after its Alt+F4 (QApplication::
+        // setActiveWindow finds the focus control hidden; Qt 6.4 and 6.8 on X11). The
+        // window comes back with the focus where the person left it.
+        if (m_focusWhenHidden && focusWidget() != m_focusWhenHidden)
+            m_focusWhenHidden->setFocus(Qt::OtherFocusReason);
+        break;
+    case QEvent::Hide:
+        m_focusWhenHidden = focusWidget();
         break;
     default:
         break;

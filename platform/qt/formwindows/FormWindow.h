@@ -3,6 +3,7 @@
 #include "shell/Platform.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <vector>
 
@@ -46,6 +47,7 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 //   unavailable; it does not open.
 // - Closing a window through its frame hides it and keeps everything in it; closing
 //   the start form's window ends the run.
+// - A window shown again has the focus on the control that had it when it was hidden.
 class FormWindow final : public QMainWindow {
 public:
     FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform& platform);
@@ -70,6 +72,8 @@ private:
     // was last fitted at.
     std::vector<QWidget*> m_inTabOrder;
     qreal m_fittedRatio = 0;
+    // The control that had the focus when the window was last hidden.
+    QPointer<QWidget> m_focusWhenHidden;
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QValidator>
 
@@ -122,6 +123,80 @@ bool typesText(const QKeyEvent* key) {
         if (key->matches(QKeySequence::StandardKey(standard)))
             return false;
     return true;
+}
+
+// Sees that what an input method composed in a box ends up in that box. An input
+// method may clear what it shows and commit it a moment later in a message of its
+// own: IBus's Hangul engine does so when Alt is pressed, as the window manager's
+// Alt+F4 begins. Qt's input method plugin gives the commit to whatever has the focus
+// when it arrives (QIBusPlatformInputContext::commitText, src/plugins/
+// platforminputcontexts/ibus; Qt 6.4 and 6.8): by then the window may be closed and
+// the focus in another window, or in another box of the hidden window, which Qt gives
+// the focus when the window manager hands the closed window the focus back. The
+// keeper takes such a commit (the very text that the box last composed and that was
+// cleared without being committed, arriving anywhere else before anything else is
+// composed) back to the box that composed it.
+class CompositionKeeper final : public QObject {
+public:
+    explicit CompositionKeeper(QObject* parent) : QObject(parent) {}
+
+    void keep(QLineEdit* box) { m_boxes.append(box); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::InputMethod)
+            return false;
+        const auto* composing = static_cast<const QInputMethodEvent*>(event);
+        const QString commit = composing->commitString();
+        const QString preedit = composing->preeditString();
+        if (receiver == m_composer) {
+            if (!commit.isEmpty() || !preedit.isEmpty())
+                m_cleared.clear();
+            else if (!m_shown.isEmpty())
+                m_cleared = m_shown;
+            m_shown = preedit;
+            return false;
+        }
+        if (!preedit.isEmpty()) {
+            // Something is composed elsewhere now: what the other box cleared is over.
+            m_composer = ourBox(receiver);
+            m_shown = preedit;
+            m_cleared.clear();
+            return false;
+        }
+        if (m_composer.isNull() || m_cleared.isEmpty() || commit != m_cleared ||
+            composing->replacementLength() != 0)
+            return false;
+        QInputMethodEvent late;
+        late.setCommitString(commit);
+        QApplication::sendEvent(m_composer, &late); // Clears m_cleared on its way.
+        return true;
+    }
+
+private:
+    QLineEdit* ourBox(QObject* object) const {
+        for (const QPointer<QLineEdit>& box : m_boxes)
+            if (box == object)
+                return box;
+        return nullptr;
+    }
+
+    QList<QPointer<QLineEdit>> m_boxes;
+    // The box that something was last composed in, what it shows being composed, and
+    // what it last had cleared without a commit.
+    QPointer<QLineEdit> m_composer;
+    QString m_shown;
+    QString m_cleared;
+};
+
+// The application's one keeper, which watches every object's input method events.
+CompositionKeeper& compositionKeeper() {
+    static QPointer<CompositionKeeper> keeper;
+    if (keeper.isNull()) {
+        keeper = new CompositionKeeper(qApp);
+        qApp->installEventFilter(keeper);
+    }
+    return *keeper;
 }
 
 // Keeps the box within its limit. Text that arrives by the keyboard, a paste of any
@@ -406,6 +481,7 @@ QLineEdit* createTextBox(QWidget* parent) {
     // UTF-16 units. The box keeps its limit itself (see WholeCharacters).
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setValidator(new WholeCharacters(box));
+    compositionKeeper().keep(box);
     // The line edit's redo can leave the cursor one past the end of the text (the step
     // that it redoes up to records the cursor after the first unit that follows it); text
     // then entered would be padded with a space that no undo takes back. The cursor is
