@@ -159,6 +159,18 @@ class Desktop:
             self.start_program(program_wrapper)
         return self
 
+    def start_ibus(self, engine):
+        """Starts IBus in the desktop's session with one engine, in its composing mode, as
+        a person who writes with it has it; the program reaches it with QT_IM_MODULE=ibus."""
+        self.run(["gsettings", "set", "org.freedesktop.ibus.general", "preload-engines", f"['{engine}']"])
+        if engine == "hangul":
+            # Hangul starts in its Latin mode otherwise.
+            self.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul", "initial-input-mode", "hangul"])
+        log = open(os.path.join(self.dir, "ibus.log"), "w")
+        self._spawn(["ibus-daemon", "--panel=disable", "--verbose"], stdout=log, stderr=subprocess.STDOUT)
+        wait_until(lambda: self._quiet(["ibus", "engine", engine]), f"IBus to take its engine {engine}",
+                   timeout=30)
+
     def start_program(self, program_wrapper=()):
         """Starts the program, on the desktop started already, and waits for Form1."""
         env = dict(self.env, **self.extra_environment)

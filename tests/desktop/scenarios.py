@@ -1899,6 +1899,72 @@ def wayland(program, output_dir):
         expect(desktop.state("foo"), "Insane set, Sane clear", "foo shown again")
 
 
+NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS["Form2"] if role == "text"]
+
+# Each input method engine of IBus tried: the keys that compose a word, and the word.
+IBUS_ENGINES = {
+    "hangul": ("gksrmf", "한글"),
+}
+
+
+def compose(desktop, keys, end=None):
+    """Types the keys that compose a word and then, at once, the key that ends the
+    composition, as one quick hand does; a key with Alt is pressed as a hand presses it,
+    Alt first (IBus's Hangul engine ends the composition at Alt alone)."""
+    command = f"xdotool type --delay 40 {keys}"
+    if end and end.startswith("alt+"):
+        command += f"; xdotool keydown alt; sleep 0.05; xdotool key {end[4:]}; xdotool keyup alt"
+    elif end:
+        command += f"; xdotool key {end}"
+    desktop.run(["sh", "-c", command])
+
+
+def ibus_x11(program, output_dir, engine="hangul"):
+    """What is composed with IBus on X11 (openbox) ends up in the box it was composed in,
+    however the composition ends: a key that commits it, Tab, the window's push button
+    clicked, and Alt+F4 pressed at once after the last key (many times: the Hangul
+    engine commits at Alt, in a message that can arrive after the window has closed);
+    the window comes back with the focus where it was left."""
+    keys, word = IBUS_ENGINES[engine]
+    with Desktop(program, environment={"QT_IM_MODULE": "ibus"}).start(with_program=False) as desktop:
+        desktop.start_ibus(engine)
+        desktop.start_program()
+        by_keys(desktop, "Form2")
+
+        def boxes():
+            frame = desktop.frame("Form2")
+            return [text_of(desktop.find(frame, "text", name)) for name in (NAME_BOX, QUEST_BOX)]
+
+        def ends_in_name_box(how, end, hides):
+            before = boxes()
+            expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus before {how}")
+            compose(desktop, keys, end)
+            if hides:
+                desktop.wait_for_no_frame("Form2")
+                by_keys(desktop, "Form2")
+            expected = [before[0] + word + (" " if end == "space" else ""), before[1]]
+            wait_until(lambda: boxes() == expected, f"{word!r} in the name box after {how}")
+            if end == "Tab":
+                expect(focused_name(desktop, "Form2"), QUEST_BOX, "the box with the focus after Tab")
+                desktop.press("shift+Tab", "End")  # Back, and after the text, which Shift+Tab selects.
+            expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus after {how}")
+
+        desktop.activate("Form2")
+        ends_in_name_box("Space", "space", hides=False)
+        ends_in_name_box("Tab", "Tab", hides=False)
+        # Onward! with the mouse: the button takes the focus, and the window hides.
+        before = boxes()
+        compose(desktop, keys)
+        desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
+        desktop.wait_for_no_frame("Form2")
+        by_keys(desktop, "Form2")
+        wait_until(lambda: boxes() == [before[0] + word, before[1]], f"{word!r} in the name box after Onward!")
+        expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"], "the control with the focus after Onward!")
+        desktop.press("shift+Tab", "shift+Tab", "End")
+        for attempt in range(15):
+            ends_in_name_box(f"Alt+F4 at once (try {attempt + 1})", "alt+F4", hides=True)
+
+
 # openbox, with Qt told that the desktop is GNOME.
 OPENBOX_AS_GNOME = dict(XDG_CURRENT_DESKTOP="GNOME")
 
@@ -1954,6 +2020,7 @@ SCENARIOS = {
     "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
     "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
     "qt_client_cut_on_gnome_at_150": qt_client_cut_on_gnome_at_150,
+    "ibus_x11": ibus_x11,
 }
 
 if __name__ == "__main__":
