@@ -81,6 +81,31 @@ class QtFaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A hidden window that is made active (as the window manager makes a window that it
+    // has just closed, on X11) has its focus moved on to its next control
+    // (QApplication::setActiveWindow finds the focus control hidden). Shown again, it
+    // has the focus there, not where it was left.
+    void hiddenWindowMadeActiveMovesItsFocus() {
+        QWidget window;
+        auto* first = new QLineEdit(&window);
+        auto* second = new QLineEdit(&window);
+        second->move(0, 40);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus();
+        window.hide();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(&window);
+        QT_WARNING_POP
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY2(window.focusWidget() == second,
+                 "Qt keeps a hidden window's focus where it was: the focus kept in "
+                 "platform/qt/formwindows/FormWindow.cpp (m_focusWhenHidden) may go");
+    }
+
     // Qt's face of a line edit counts its text in UTF-16 units, and its bridge hands
     // the counts to the bus, which counts characters: an emoji is two there.
     void lineEditCountsTextInUtf16Units() {

@@ -140,7 +140,10 @@ class CompositionKeeper final : public QObject {
 public:
     explicit CompositionKeeper(QObject* parent) : QObject(parent) {}
 
-    void keep(QLineEdit* box) { m_boxes.append(box); }
+    void keep(QLineEdit* box) {
+        m_boxes.removeIf([](const QPointer<QLineEdit>& gone) { return gone.isNull(); });
+        m_boxes.append(box);
+    }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
