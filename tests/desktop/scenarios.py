@@ -1921,8 +1921,8 @@ def compose(desktop, keys, end=None):
 
 def ibus_x11(program, output_dir, engine="hangul"):
     """What is composed with IBus on X11 (openbox) ends up in the box it was composed in,
-    however the composition ends: a key that commits it, Tab, the window's push button
-    clicked, and Alt+F4 pressed at once after the last key (many times: the Hangul
+    however the composition ends: a key that commits it, Tab, Alt with a letter that
+    no access key takes (which types nothing), the window's push button clicked, and Alt+F4 pressed at once after the last key (many times: the Hangul
     engine commits at Alt, in a message that can arrive after the window has closed);
     the window comes back with the focus where it was left."""
     keys, word = IBUS_ENGINES[engine]
@@ -1952,6 +1952,8 @@ def ibus_x11(program, output_dir, engine="hangul"):
         desktop.activate("Form2")
         ends_in_name_box("Space", "space", hides=False)
         ends_in_name_box("Tab", "Tab", hides=False)
+        # Alt+C, which no access key of Form2 takes: the word goes in, and no "c".
+        ends_in_name_box("Alt+C", "alt+c", hides=False)
         # Onward! with the mouse: the button takes the focus, and the window hides.
         before = boxes()
         compose(desktop, keys)

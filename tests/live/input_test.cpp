@@ -340,6 +340,44 @@ private slots:
         QCOMPARE(box->text(), "ab");
     }
 
+    // Alt with a letter that no access key takes types nothing, with or without Shift,
+    // and also while something is composed; AltGr's characters (no Alt for Qt) and Ctrl
+    // with Alt (AltGr on Windows) type.
+    void altWithALetterTypesNothing_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Alt+C") << int(Qt::AltModifier) << "c"
+                               << "";
+        QTest::newRow("Alt+Shift+C") << int(Qt::AltModifier | Qt::ShiftModifier) << "C"
+                                     << "";
+        QTest::newRow("Alt+digit") << int(Qt::AltModifier) << "7"
+                                   << "";
+        QTest::newRow("AltGr+L") << int(Qt::NoModifier) << QString::fromUtf8("ł")
+                                 << QString::fromUtf8("ł");
+        QTest::newRow("Ctrl+Alt+E") << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << QString::fromUtf8("€") << QString::fromUtf8("€");
+    }
+    void altWithALetterTypesNothing() {
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QLineEdit* box = showTextBox("Text1");
+        QWindow* window = box->window()->windowHandle();
+        QTest::keyClicks(box, "Arthur");
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, text,
+                            Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box->text(), "Arthur" + typed);
+        // While something is composed, the key leaves the composition to the input
+        // method and types nothing itself either.
+        QInputMethodEvent composing(QString::fromUtf8("글"), {});
+        QApplication::sendEvent(box, &composing);
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, text,
+                            Qt::KeyboardModifiers(modifiers));
+        commitText(box, QString::fromUtf8("글"));
+        QCOMPARE(box->text(), "Arthur" + typed + typed + QString::fromUtf8("글"));
+    }
+
     void unusualTextRoundTrips_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("Hebrew, right to left") << QString::fromUtf8("שלום עולם");

@@ -125,6 +125,13 @@ bool typesText(const QKeyEvent* key) {
     return true;
 }
 
+// Whether a key is Alt with a key that gives text, without Ctrl.
+bool isCommand(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+           !key->text().isEmpty();
+}
+
 // Sees that what an input method composed in a box ends up in that box. An input
 // method may clear what it shows and commit it a moment later in a message of its
 // own: IBus's Hangul engine does so when Alt is pressed, as the window manager's
@@ -294,6 +301,14 @@ private:
                                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
             paste(QApplication::clipboard()->text(selection ? QClipboard::Selection
                                                             : QClipboard::Clipboard));
+            return true;
+        }
+        if (isCommand(key)) {
+            // Alt with a key is a command: an access key that no control of the window
+            // takes types nothing, as in GTK's entries and Windows' edit controls (Qt's
+            // line edit types the letter), and goes on to the window. AltGr is not Alt
+            // (on X11 and Wayland it is a level of its own; on Windows Ctrl with Alt).
+            key->ignore();
             return true;
         }
         const qsizetype room = roomIn(m_box);
