@@ -490,38 +490,57 @@ private slots:
               qPrintable(bare.text()));
     }
 
-    // An input method that clears what it composed and commits it in a message of its
-    // own (as IBus's Hangul engine does at Alt, when Alt+F4 closes the window) has the
-    // commit arrive wherever the focus is by then: in the window's other box, which Qt
-    // gives the focus when the closed window is made active again, or in Form1. The
-    // composition ends up in the box it was composed in; commits that are not that
-    // composition's stay where they arrive.
+    // An input method that ends its composition itself sends the commit in a message of
+    // its own (IBus's Hangul engine at Alt, as Alt+F4 closes the window), which arrives
+    // wherever the focus is by then: in the window's other box, which Qt gives the focus
+    // when the closed window is made active again, or in Form1. Where the composition
+    // was only cleared, the commit is taken to the box that composed it; where Qt's
+    // plugin committed it already as the window closed, the second commit is dropped.
+    // Commits that are not that composition's stay where they arrive.
     void aLateCommitReachesTheBoxThatComposedIt_data() {
-        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QString>("ending");    // How Text1's composition ended, if it did.
         QTest::addColumn<QString>("elsewhere"); // What Text2 composes meanwhile.
         QTest::addColumn<QString>("receiver");
         QTest::addColumn<QString>("commit");
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("text2");
         const QString geul = QString::fromUtf8("글");
-        QTest::newRow("to the other box") << true << ""
-                                          << "Text2" << geul << geul << "";
-        QTest::newRow("to Form1") << true << ""
-                                  << "Form1" << geul << geul << "";
-        QTest::newRow("to the box itself") << true << ""
-                                           << "Text1" << geul << geul << "";
-        QTest::newRow("other text stays") << true << ""
-                                          << "Text2"
-                                          << "."
-                                          << ""
-                                          << ".";
-        QTest::newRow("never cleared") << false << ""
-                                       << "Text2" << geul << "" << geul;
-        QTest::newRow("composed elsewhere since")
-            << true << QString::fromUtf8("ㄱ") << "Text2" << geul << "" << geul;
+        const QString giyeok = QString::fromUtf8("ㄱ");
+        QTest::newRow("cleared, to the other box") << "cleared"
+                                                   << ""
+                                                   << "Text2" << geul << geul << "";
+        QTest::newRow("cleared, to Form1") << "cleared"
+                                           << ""
+                                           << "Form1" << geul << geul << "";
+        QTest::newRow("cleared, to the box itself") << "cleared"
+                                                    << ""
+                                                    << "Text1" << geul << geul << "";
+        QTest::newRow("cleared, other text") << "cleared"
+                                             << ""
+                                             << "Text2"
+                                             << "."
+                                             << ""
+                                             << ".";
+        QTest::newRow("cleared, composed elsewhere since")
+            << "cleared" << giyeok << "Text2" << geul << "" << geul;
+        QTest::newRow("not ended") << ""
+                                   << ""
+                                   << "Text2" << geul << "" << geul;
+        QTest::newRow("committed, to the other box") << "committed"
+                                                     << ""
+                                                     << "Text2" << geul << geul << "";
+        QTest::newRow("committed, to Form1") << "committed"
+                                             << ""
+                                             << "Form1" << geul << geul << "";
+        QTest::newRow("committed, other text") << "committed"
+                                               << ""
+                                               << "Text2"
+                                               << "." << geul << ".";
+        QTest::newRow("committed, composed elsewhere since")
+            << "committed" << giyeok << "Text2" << geul << geul << geul;
     }
     void aLateCommitReachesTheBoxThatComposedIt() {
-        QFETCH(bool, cleared);
+        QFETCH(QString, ending);
         QFETCH(QString, elsewhere);
         QFETCH(QString, receiver);
         QFETCH(QString, commit);
@@ -529,11 +548,14 @@ private slots:
         QFETCH(QString, text2);
         QLineEdit* text1Box = showTextBox("Text1");
         auto* text2Box = static_cast<QLineEdit*>(control(text1Box->window(), "Text2"));
-        QInputMethodEvent composing(QString::fromUtf8("글"), {});
+        const QString geul = QString::fromUtf8("글");
+        QInputMethodEvent composing(geul, {});
         QApplication::sendEvent(text1Box, &composing);
-        if (cleared) {
+        if (ending == "cleared") {
             QInputMethodEvent clearing;
             QApplication::sendEvent(text1Box, &clearing);
+        } else if (ending == "committed") {
+            commitText(text1Box, geul);
         }
         text1Box->window()->hide();
         if (!elsewhere.isEmpty()) {

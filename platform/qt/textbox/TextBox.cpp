@@ -132,17 +132,23 @@ bool isCommand(const QKeyEvent* key) {
            !key->text().isEmpty();
 }
 
-// Sees that what an input method composed in a box ends up in that box. An input
-// method may clear what it shows and commit it a moment later in a message of its
-// own: IBus's Hangul engine does so when Alt is pressed, as the window manager's
-// Alt+F4 begins. Qt's input method plugin gives the commit to whatever has the focus
-// when it arrives (QIBusPlatformInputContext::commitText, src/plugins/
-// platforminputcontexts/ibus; Qt 6.4 and 6.8): by then the window may be closed and
-// the focus in another window, or in another box of the hidden window, which Qt gives
-// the focus when the window manager hands the closed window the focus back. The
-// keeper takes such a commit (the very text that the box last composed and that was
-// cleared without being committed, arriving anywhere else before anything else is
-// composed) back to the box that composed it.
+// Set while a box gives itself an input method's event again, well formed (see
+// WholeCharacters::inputMethod): the keeper has seen the event as it came.
+bool reshapingInputMethodEvent = false;
+
+// Sees that what an input method composed in a box ends up in that box, once. IBus's
+// Hangul engine ends its composition itself when Alt is pressed, as the window
+// manager's Alt+F4 begins: it clears what it shows and commits it in a message of its
+// own. Qt's input method plugin gives that commit to whatever has the focus when it
+// arrives (QIBusPlatformInputContext::commitText, src/plugins/platforminputcontexts/
+// ibus; Qt 6.4 and 6.8): by then the window may be closed and the focus in Form1, or
+// in the other box of the hidden window, which Qt gives the focus when the window
+// manager makes the closed window active again. And where the window closed before the
+// engine's messages came, the plugin has committed what it showed itself, so that the
+// engine's commit is a second one. The keeper takes a commit that arrives elsewhere,
+// before anything else is composed, back to the box that composed it when that box's
+// composition was cleared without being committed, and drops it when the composition
+// was committed already.
 class CompositionKeeper final : public QObject {
 public:
     explicit CompositionKeeper(QObject* parent) : QObject(parent) {}
@@ -154,28 +160,37 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() != QEvent::InputMethod)
+        if (event->type() != QEvent::InputMethod || reshapingInputMethodEvent)
             return false;
         const auto* composing = static_cast<const QInputMethodEvent*>(event);
         const QString commit = composing->commitString();
         const QString preedit = composing->preeditString();
         if (receiver == m_composer) {
-            if (!commit.isEmpty() || !preedit.isEmpty())
+            if (!preedit.isEmpty() || !commit.isEmpty()) {
+                // A commit of what is shown, not cleared first, is the plugin's own.
+                m_committed = !commit.isEmpty() && commit == m_shown ? commit : QString();
                 m_cleared.clear();
-            else if (!m_shown.isEmpty())
+            } else if (!m_shown.isEmpty()) {
                 m_cleared = m_shown;
+            }
             m_shown = preedit;
             return false;
         }
         if (!preedit.isEmpty()) {
-            // Something is composed elsewhere now: what the other box cleared is over.
+            // Something is composed elsewhere now: the other box's composition is over.
             m_composer = ourBox(receiver);
             m_shown = preedit;
             m_cleared.clear();
+            m_committed.clear();
             return false;
         }
-        if (m_composer.isNull() || m_cleared.isEmpty() || commit != m_cleared ||
-            composing->replacementLength() != 0)
+        if (m_composer.isNull() || commit.isEmpty() || composing->replacementLength() != 0)
+            return false;
+        if (commit == m_committed) {
+            m_committed.clear();
+            return true; // The engine's second commit of what the box holds already.
+        }
+        if (commit != m_cleared)
             return false;
         QInputMethodEvent late;
         late.setCommitString(commit);
@@ -192,11 +207,13 @@ private:
     }
 
     QList<QPointer<QLineEdit>> m_boxes;
-    // The box that something was last composed in, what it shows being composed, and
-    // what it last had cleared without a commit.
+    // The box that something was last composed in; what it shows being composed; what
+    // it last had cleared without a commit; and what the input method plugin committed
+    // of what it showed.
     QPointer<QLineEdit> m_composer;
     QString m_shown;
     QString m_cleared;
+    QString m_committed;
 };
 
 // The application's one keeper, which watches every object's input method events.
@@ -458,7 +475,9 @@ private:
             return false;
         QInputMethodEvent wellMade(preedit, attributes);
         wellMade.setCommitString(kept, replacementStart, replacementLength);
+        reshapingInputMethodEvent = true;
         QApplication::sendEvent(m_box, &wellMade);
+        reshapingInputMethodEvent = false;
         return true;
     }
 
