@@ -496,54 +496,48 @@ private slots:
     // when the closed window is made active again, or in Form1. Where the composition
     // was only cleared, the commit is taken to the box that composed it; where Qt's
     // plugin committed it already as the window closed, the second commit is dropped.
-    // Commits that are not that composition's stay where they arrive.
+    // Where the box still showed the composition when the window hid, it committed it
+    // itself, and drops the input method's commits of it. Commits that are not that
+    // composition's stay where they arrive.
     void aLateCommitReachesTheBoxThatComposedIt_data() {
         QTest::addColumn<QString>("ending");    // How Text1's composition ended, if it did.
         QTest::addColumn<QString>("elsewhere"); // What Text2 composes meanwhile.
         QTest::addColumn<QString>("receiver");
         QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("times"); // Fcitx 5 commits twice: its plugin and its engine.
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("text2");
-        const QString geul = QString::fromUtf8("글");
-        const QString giyeok = QString::fromUtf8("ㄱ");
-        QTest::newRow("cleared, to the other box") << "cleared"
-                                                   << ""
-                                                   << "Text2" << geul << geul << "";
-        QTest::newRow("cleared, to Form1") << "cleared"
-                                           << ""
-                                           << "Form1" << geul << geul << "";
-        QTest::newRow("cleared, to the box itself") << "cleared"
-                                                    << ""
-                                                    << "Text1" << geul << geul << "";
-        QTest::newRow("cleared, other text") << "cleared"
-                                             << ""
-                                             << "Text2"
-                                             << "."
-                                             << ""
-                                             << ".";
-        QTest::newRow("cleared, composed elsewhere since")
-            << "cleared" << giyeok << "Text2" << geul << "" << geul;
-        QTest::newRow("not ended") << ""
-                                   << ""
-                                   << "Text2" << geul << "" << geul;
-        QTest::newRow("committed, to the other box") << "committed"
-                                                     << ""
-                                                     << "Text2" << geul << geul << "";
-        QTest::newRow("committed, to Form1") << "committed"
-                                             << ""
-                                             << "Form1" << geul << geul << "";
-        QTest::newRow("committed, other text") << "committed"
-                                               << ""
-                                               << "Text2"
-                                               << "." << geul << ".";
-        QTest::newRow("committed, composed elsewhere since")
-            << "committed" << giyeok << "Text2" << geul << geul << geul;
+        const auto row = [](const char* name, const char* ending, const char* elsewhere,
+                            const char* receiver, const char* commit, int times, const char* text1,
+                            const char* text2) {
+            QTest::newRow(name) << QString::fromUtf8(ending) << QString::fromUtf8(elsewhere)
+                                << QString::fromUtf8(receiver) << QString::fromUtf8(commit) << times
+                                << QString::fromUtf8(text1) << QString::fromUtf8(text2);
+        };
+        // clang-format off
+        // name                                  ending       elsewhere receiver commit times text1 text2
+        row("cleared, to the other box",          "cleared",   "",   "Text2", "글", 1, "글", "");
+        row("cleared, to Form1",                  "cleared",   "",   "Form1", "글", 1, "글", "");
+        row("cleared, to the box itself",         "cleared",   "",   "Text1", "글", 1, "글", "");
+        row("cleared, other text",                "cleared",   "",   "Text2", ".",  1, "",   ".");
+        row("cleared, composed elsewhere since",  "cleared",   "ㄱ", "Text2", "글", 1, "",   "글");
+        row("shown as it hid, to the other box",  "",          "",   "Text2", "글", 2, "글", "");
+        row("shown as it hid, to the box itself", "",          "",   "Text1", "글", 2, "글", "");
+        row("shown as it hid, to Form1",          "",          "",   "Form1", "글", 2, "글", "");
+        row("shown as it hid, other text",        "",          "",   "Text2", ".",  1, "글", ".");
+        row("shown as it hid, composed elsewhere since", "",   "ㄱ", "Text2", "글", 1, "글", "글");
+        row("committed, to the other box",        "committed", "",   "Text2", "글", 1, "글", "");
+        row("committed, to Form1",                "committed", "",   "Form1", "글", 1, "글", "");
+        row("committed, other text",              "committed", "",   "Text2", ".",  1, "글", ".");
+        row("committed, composed elsewhere since","committed", "ㄱ", "Text2", "글", 1, "글", "글");
+        // clang-format on
     }
     void aLateCommitReachesTheBoxThatComposedIt() {
         QFETCH(QString, ending);
         QFETCH(QString, elsewhere);
         QFETCH(QString, receiver);
         QFETCH(QString, commit);
+        QFETCH(int, times);
         QFETCH(QString, text1);
         QFETCH(QString, text2);
         QLineEdit* text1Box = showTextBox("Text1");
@@ -566,7 +560,8 @@ private slots:
                       : receiver == "Text1" ? static_cast<QWidget*>(text1Box)
                                             : text2Box;
         QVERIFY(to);
-        commitText(to, commit);
+        for (int time = 0; time < times; ++time)
+            commitText(to, commit);
         QCOMPARE(text1Box->text(), text1);
         QCOMPARE(text2Box->text(), text2);
     }

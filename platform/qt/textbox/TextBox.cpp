@@ -160,12 +160,18 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut && receiver == m_composer)
+            commitWhatIsShown(static_cast<const QFocusEvent*>(event)->reason());
         if (event->type() != QEvent::InputMethod || reshapingInputMethodEvent)
             return false;
         const auto* composing = static_cast<const QInputMethodEvent*>(event);
         const QString commit = composing->commitString();
         const QString preedit = composing->preeditString();
         if (receiver == m_composer) {
+            if (m_left && preedit.isEmpty() && commit == m_committed)
+                return true; // The input method's commit of what the box committed as it left.
+            if (!preedit.isEmpty())
+                m_left = false;
             if (!preedit.isEmpty() || !commit.isEmpty()) {
                 // A commit of what is shown, not cleared first, is the plugin's own.
                 m_committed = !commit.isEmpty() && commit == m_shown ? commit : QString();
@@ -179,6 +185,7 @@ protected:
         if (!preedit.isEmpty()) {
             // Something is composed elsewhere now: the other box's composition is over.
             m_composer = ourBox(receiver);
+            m_left = false;
             m_shown = preedit;
             m_cleared.clear();
             m_committed.clear();
@@ -186,10 +193,8 @@ protected:
         }
         if (m_composer.isNull() || commit.isEmpty() || composing->replacementLength() != 0)
             return false;
-        if (commit == m_committed) {
-            m_committed.clear();
-            return true; // The engine's second commit of what the box holds already.
-        }
+        if (commit == m_committed)
+            return true; // The input method's second commit of what the box holds already.
         if (commit != m_cleared)
             return false;
         QInputMethodEvent late;
@@ -199,6 +204,24 @@ protected:
     }
 
 private:
+    // A box that loses the focus while it shows a composition takes it as committed, as
+    // the person saw it, where the input method did not commit it when Qt asked (Qt asks
+    // at every change of focus but to a menu or the menu bar, QWidget::setFocus and
+    // QApplication::setActiveWindow). Fcitx 5's plugin does nothing when asked
+    // (QFcitxPlatformInputContext::commit, fcitx5-qt), and with Debian 12's Fcitx 5
+    // and its Hangul engine the last syllable was lost in one close in four when
+    // Alt+F4 came at once after the last key. The engine's commit, where it still
+    // comes, is dropped.
+    void commitWhatIsShown(Qt::FocusReason reason) {
+        if (m_shown.isEmpty() || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+            return;
+        const QString shown = m_shown;
+        QInputMethodEvent committing;
+        committing.setCommitString(shown);
+        QApplication::sendEvent(m_composer, &committing); // Sets m_committed to it.
+        m_left = true;
+    }
+
     QLineEdit* ourBox(QObject* object) const {
         for (const QPointer<QLineEdit>& box : m_boxes)
             if (box == object)
@@ -214,6 +237,8 @@ private:
     QString m_shown;
     QString m_cleared;
     QString m_committed;
+    // Whether the box committed what it showed as it lost the focus.
+    bool m_left = false;
 };
 
 // The application's one keeper, which watches every object's input method events.
