@@ -171,6 +171,26 @@ class Desktop:
         wait_until(lambda: self._quiet(["ibus", "engine", engine]), f"IBus to take its engine {engine}",
                    timeout=30)
 
+    def start_fcitx(self, engine):
+        """Starts Fcitx 5 in the desktop's session with its keyboard and one engine, as a
+        person who writes with it has it; the program reaches it with QT_IM_MODULE=fcitx.
+        Fcitx keeps the engine off in each window until it is turned on there
+        (turn_on_fcitx)."""
+        folder = os.path.join(self.dir, ".config", "fcitx5")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "profile"), "w") as profile:
+            profile.write(f"[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM={engine}\n\n"
+                          "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                          f"[Groups/0/Items/1]\nName={engine}\nLayout=\n\n[GroupOrder]\n0=Default\n")
+        log = open(os.path.join(self.dir, "fcitx5.log"), "w")
+        self._spawn(["fcitx5"], stdout=log, stderr=subprocess.STDOUT)
+        wait_until(lambda: self._quiet(["fcitx5-remote"]), "Fcitx 5 on the session bus", timeout=30)
+
+    def turn_on_fcitx(self):
+        """Turns Fcitx 5's engine on in the active window, as its hot key does."""
+        self.run(["fcitx5-remote", "-o"])
+        wait_until(lambda: self.run(["fcitx5-remote"], check=False).strip() == "2", "Fcitx 5's engine to be on")
+
     def start_program(self, program_wrapper=()):
         """Starts the program, on the desktop started already, and waits for Form1."""
         env = dict(self.env, **self.extra_environment)

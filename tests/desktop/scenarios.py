@@ -1901,33 +1901,40 @@ def wayland(program, output_dir):
 
 NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS["Form2"] if role == "text"]
 
-# Each input method engine of IBus tried: the keys that compose a word, and the word.
-IBUS_ENGINES = {
-    "hangul": ("gksrmf", "한글"),
+# Each input method tried, by family: Qt's module for it, its engine, the keys that
+# compose a word there and the word, and whether Alt+F4 comes at once after the last
+# key, with Alt and F4 together as only a program presses them (IBus's Hangul engine
+# then commits in a message that arrives, now and then, while no window has the focus,
+# and Qt's plugin drops it), or with Alt first, as a hand presses them.
+INPUT_METHODS = {
+    "ibus": ("ibus", "hangul", "gksrmf", "한글", False),
+    "fcitx": ("fcitx", "hangul", "gksrmf", "한글", True),
 }
 
 
 def compose(desktop, keys, end=None):
     """Types the keys that compose a word and then, at once, the key that ends the
     composition, as one quick hand does; a key with Alt is pressed as a hand presses it,
-    Alt first (IBus's Hangul engine ends the composition at Alt alone)."""
+    Alt first, unless it is written with "at once"."""
     command = f"xdotool type --delay 40 {keys}"
-    if end and end.startswith("alt+"):
+    if end and end.endswith(" at once"):
+        command += f"; xdotool key {end.split()[0]}"
+    elif end and end.startswith("alt+"):
         command += f"; xdotool keydown alt; sleep 0.05; xdotool key {end[4:]}; xdotool keyup alt"
     elif end:
         command += f"; xdotool key {end}"
     desktop.run(["sh", "-c", command])
 
 
-def ibus_x11(program, output_dir, engine="hangul"):
-    """What is composed with IBus on X11 (openbox) ends up in the box it was composed in,
-    however the composition ends: a key that commits it, Tab, Alt with a letter that
-    no access key takes (which types nothing), the window's push button clicked, and Alt+F4 pressed at once after the last key (many times: the Hangul
-    engine commits at Alt, in a message that can arrive after the window has closed);
-    the window comes back with the focus where it was left."""
-    keys, word = IBUS_ENGINES[engine]
-    with Desktop(program, environment={"QT_IM_MODULE": "ibus"}).start(with_program=False) as desktop:
-        desktop.start_ibus(engine)
+def input_method_x11(program, output_dir, family):
+    """What is composed with an input method on X11 (openbox) ends up in the box it was
+    composed in, however the composition ends: a key that commits it, Tab, Alt with a
+    letter that no access key takes (which types nothing), the window's push button
+    clicked, and Alt+F4 at once after the last key, fifteen times; the window comes
+    back with the focus where it was left."""
+    module, engine, keys, word, close_at_once = INPUT_METHODS[family]
+    with Desktop(program, environment={"QT_IM_MODULE": module}).start(with_program=False) as desktop:
+        {"ibus": desktop.start_ibus, "fcitx": desktop.start_fcitx}[family](engine)
         desktop.start_program()
         by_keys(desktop, "Form2")
 
@@ -1950,6 +1957,10 @@ def ibus_x11(program, output_dir, engine="hangul"):
             expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus after {how}")
 
         desktop.activate("Form2")
+        if family == "fcitx":
+            # Fcitx keeps its engine off in a window until it is turned on there.
+            wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+            desktop.turn_on_fcitx()
         ends_in_name_box("Space", "space", hides=False)
         ends_in_name_box("Tab", "Tab", hides=False)
         # Alt+C, which no access key of Form2 takes: the word goes in, and no "c".
@@ -1964,7 +1975,8 @@ def ibus_x11(program, output_dir, engine="hangul"):
         expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"], "the control with the focus after Onward!")
         desktop.press("shift+Tab", "shift+Tab", "End")
         for attempt in range(15):
-            ends_in_name_box(f"Alt+F4 at once (try {attempt + 1})", "alt+F4", hides=True)
+            ends_in_name_box(f"Alt+F4 (try {attempt + 1})", "alt+F4 at once" if close_at_once else "alt+F4",
+                             hides=True)
 
 
 # openbox, with Qt told that the desktop is GNOME.
@@ -2022,7 +2034,8 @@ SCENARIOS = {
     "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
     "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
     "qt_client_cut_on_gnome_at_150": qt_client_cut_on_gnome_at_150,
-    "ibus_x11": ibus_x11,
+    "ibus_x11": lambda program, output: input_method_x11(program, output, "ibus"),
+    "fcitx_x11": lambda program, output: input_method_x11(program, output, "fcitx"),
 }
 
 if __name__ == "__main__":

@@ -524,6 +524,7 @@ private slots:
         row("shown as it hid, to the other box",  "",          "",   "Text2", "글", 2, "글", "");
         row("shown as it hid, to the box itself", "",          "",   "Text1", "글", 2, "글", "");
         row("shown as it hid, to Form1",          "",          "",   "Form1", "글", 2, "글", "");
+        row("shown as it hid, nothing comes",     "",          "",   "Text2", "",   0, "글", "");
         row("shown as it hid, other text",        "",          "",   "Text2", ".",  1, "글", ".");
         row("shown as it hid, composed elsewhere since", "",   "ㄱ", "Text2", "글", 1, "글", "글");
         row("committed, to the other box",        "committed", "",   "Text2", "글", 1, "글", "");
@@ -562,6 +563,7 @@ private slots:
         QVERIFY(to);
         for (int time = 0; time < times; ++time)
             commitText(to, commit);
+        QCoreApplication::processEvents();
         QCOMPARE(text1Box->text(), text1);
         QCOMPARE(text2Box->text(), text2);
     }

@@ -136,19 +136,29 @@ bool isCommand(const QKeyEvent* key) {
 // WholeCharacters::inputMethod): the keeper has seen the event as it came.
 bool reshapingInputMethodEvent = false;
 
-// Sees that what an input method composed in a box ends up in that box, once. IBus's
-// Hangul engine ends its composition itself when Alt is pressed, as the window
-// manager's Alt+F4 begins: it clears what it shows and commits it in a message of its
-// own. Qt's input method plugin gives that commit to whatever has the focus when it
-// arrives (QIBusPlatformInputContext::commitText, src/plugins/platforminputcontexts/
-// ibus; Qt 6.4 and 6.8): by then the window may be closed and the focus in Form1, or
-// in the other box of the hidden window, which Qt gives the focus when the window
-// manager makes the closed window active again. And where the window closed before the
-// engine's messages came, the plugin has committed what it showed itself, so that the
-// engine's commit is a second one. The keeper takes a commit that arrives elsewhere,
-// before anything else is composed, back to the box that composed it when that box's
-// composition was cleared without being committed, and drops it when the composition
-// was committed already.
+// Sees that what an input method composes in a box ends up in that box, once. Qt's
+// input method plugins give a commit to whatever has the focus when it arrives
+// (QIBusPlatformInputContext::commitText, src/plugins/platforminputcontexts/ibus, Qt
+// 6.4 and 6.8; QFcitxPlatformInputContext::commitString, fcitx5-qt), and an input
+// method may send it after the box has lost the focus:
+// - IBus's Hangul engine ends its composition itself when Alt is pressed, as the window
+//   manager's Alt+F4 begins: it clears what it shows and commits it in a message of
+//   its own, which arrived after the window had closed, in Form1 or in the other box
+//   of the hidden window (which Qt gives the focus when the window manager makes the
+//   closed window active again). Where the window closed first, Qt's plugin committed
+//   what it showed itself, and the engine's commit came as a second one.
+// - Fcitx 5's plugin does nothing when Qt asks it to commit (QFcitxPlatformInputContext::
+//   commit), which Qt does at every change of focus but to a menu or the menu bar
+//   (QWidget::setFocus, QApplication::setActiveWindow); the composition came back as
+//   a commit from the plugin and another from the engine, or not at all: with Debian
+//   12's Fcitx 5 and its Hangul engine, Alt+F4 at once after the last key lost the
+//   last syllable in one close in four.
+// So a composition that ends without a commit, cleared or still shown as the box
+// loses the focus, is the box's: a commit of it that arrives elsewhere, before
+// anything else is composed, is taken to the box, and a composition still shown that
+// nothing commits is committed as the person saw it, once the focus has moved. Once a
+// composition is committed, further commits of it are dropped, until something new is
+// composed.
 class CompositionKeeper final : public QObject {
 public:
     explicit CompositionKeeper(QObject* parent) : QObject(parent) {}
@@ -161,65 +171,77 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() == QEvent::FocusOut && receiver == m_composer)
-            commitWhatIsShown(static_cast<const QFocusEvent*>(event)->reason());
+            left(static_cast<const QFocusEvent*>(event)->reason());
         if (event->type() != QEvent::InputMethod || reshapingInputMethodEvent)
             return false;
         const auto* composing = static_cast<const QInputMethodEvent*>(event);
         const QString commit = composing->commitString();
         const QString preedit = composing->preeditString();
-        if (receiver == m_composer) {
-            if (m_left && preedit.isEmpty() && commit == m_committed)
-                return true; // The input method's commit of what the box committed as it left.
-            if (!preedit.isEmpty())
-                m_left = false;
-            if (!preedit.isEmpty() || !commit.isEmpty()) {
-                // A commit of what is shown, not cleared first, is the plugin's own.
-                m_committed = !commit.isEmpty() && commit == m_shown ? commit : QString();
-                m_cleared.clear();
-            } else if (!m_shown.isEmpty()) {
-                m_cleared = m_shown;
-            }
-            m_shown = preedit;
-            return false;
-        }
+        if (receiver == m_composer)
+            return inComposer(commit, preedit);
         if (!preedit.isEmpty()) {
             // Something is composed elsewhere now: the other box's composition is over.
             m_composer = ourBox(receiver);
-            m_left = false;
             m_shown = preedit;
-            m_cleared.clear();
+            m_ended.clear();
             m_committed.clear();
+            m_left = false;
             return false;
         }
         if (m_composer.isNull() || commit.isEmpty() || composing->replacementLength() != 0)
             return false;
         if (commit == m_committed)
-            return true; // The input method's second commit of what the box holds already.
-        if (commit != m_cleared)
+            return true; // Another commit of what the box holds already.
+        if (commit != m_ended)
             return false;
         QInputMethodEvent late;
         late.setCommitString(commit);
-        QApplication::sendEvent(m_composer, &late); // Clears m_cleared on its way.
+        QApplication::sendEvent(m_composer, &late);
         return true;
     }
 
 private:
-    // A box that loses the focus while it shows a composition takes it as committed, as
-    // the person saw it, where the input method did not commit it when Qt asked (Qt asks
-    // at every change of focus but to a menu or the menu bar, QWidget::setFocus and
-    // QApplication::setActiveWindow). Fcitx 5's plugin does nothing when asked
-    // (QFcitxPlatformInputContext::commit, fcitx5-qt), and with Debian 12's Fcitx 5
-    // and its Hangul engine the last syllable was lost in one close in four when
-    // Alt+F4 came at once after the last key. The engine's commit, where it still
-    // comes, is dropped.
-    void commitWhatIsShown(Qt::FocusReason reason) {
+    // An event in the box that composes; true to drop it.
+    bool inComposer(const QString& commit, const QString& preedit) {
+        if (!preedit.isEmpty()) {
+            m_ended.clear();
+            m_committed.clear();
+            m_left = false;
+        } else if (!commit.isEmpty()) {
+            if (m_left && commit == m_committed)
+                return true; // Another commit of what the box took as it lost the focus.
+            m_committed = commit == m_shown || commit == m_ended ? commit : QString();
+            m_ended.clear();
+            if (m_awaitedIn == m_composer)
+                m_awaited.clear();
+        } else if (!m_shown.isEmpty()) {
+            m_ended = m_shown; // Cleared: its commit may follow.
+        }
+        m_shown = preedit;
+        return false;
+    }
+
+    // The box that composes has lost the focus, to another control or window.
+    void left(Qt::FocusReason reason) {
         if (m_shown.isEmpty() || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
             return;
-        const QString shown = m_shown;
-        QInputMethodEvent committing;
-        committing.setCommitString(shown);
-        QApplication::sendEvent(m_composer, &committing); // Sets m_committed to it.
+        m_ended = m_shown;
+        m_awaited = m_shown;
+        m_awaitedIn = m_composer;
+        m_shown.clear();
         m_left = true;
+        // What the input method does as the focus moves comes before this.
+        QMetaObject::invokeMethod(
+            this,
+            [this, box = m_composer, shown = m_ended] {
+                if (box.isNull() || box != m_awaitedIn || m_awaited != shown)
+                    return;
+                m_awaited.clear();
+                QInputMethodEvent committing;
+                committing.setCommitString(shown);
+                QApplication::sendEvent(box, &committing);
+            },
+            Qt::QueuedConnection);
     }
 
     QLineEdit* ourBox(QObject* object) const {
@@ -231,14 +253,17 @@ private:
 
     QList<QPointer<QLineEdit>> m_boxes;
     // The box that something was last composed in; what it shows being composed; what
-    // it last had cleared without a commit; and what the input method plugin committed
-    // of what it showed.
+    // it composed that ended without a commit (cleared, or shown as it lost the focus);
+    // and what of its composition was committed.
     QPointer<QLineEdit> m_composer;
     QString m_shown;
-    QString m_cleared;
+    QString m_ended;
     QString m_committed;
-    // Whether the box committed what it showed as it lost the focus.
+    // Whether the box lost the focus while it showed a composition; and the box and
+    // the composition that it showed then, while nothing has committed it.
     bool m_left = false;
+    QPointer<QLineEdit> m_awaitedIn;
+    QString m_awaited;
 };
 
 // The application's one keeper, which watches every object's input method events.
