@@ -378,6 +378,20 @@ private slots:
         QCOMPARE(box->text(), "Arthur" + typed + typed + QString::fromUtf8("글"));
     }
 
+    // The standard keys with Alt keep their meaning in a box: Alt+Backspace undoes,
+    // where it is one of Undo's keys.
+    void altBackspaceStillUndoes() {
+        if (!QKeySequence::keyBindings(QKeySequence::Undo)
+                 .contains(QKeySequence(Qt::AltModifier | Qt::Key_Backspace)))
+            QSKIP("Alt+Backspace is not one of Undo's keys here");
+        QLineEdit* box = showTextBox("Text1");
+        QTest::keyClicks(box, "Arthur");
+        // With its text, as X11 gives it.
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Backspace, Qt::AltModifier, QString(QChar(0x08)));
+        QApplication::sendEvent(box, &undo);
+        QCOMPARE(box->text(), "");
+    }
+
     void unusualTextRoundTrips_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("Hebrew, right to left") << QString::fromUtf8("שלום עולם");

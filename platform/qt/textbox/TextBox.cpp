@@ -125,16 +125,16 @@ bool typesText(const QKeyEvent* key) {
     return true;
 }
 
-// Whether a key is Alt with a key that gives text, without Ctrl.
-bool isCommand(const QKeyEvent* key) {
-    const Qt::KeyboardModifiers modifiers = key->modifiers();
-    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
-           !key->text().isEmpty();
-}
-
 // Set while a box gives itself an input method's event again, well formed (see
 // WholeCharacters::inputMethod): the keeper has seen the event as it came.
 bool reshapingInputMethodEvent = false;
+
+// Whether a key is Alt with a key that would type, without Ctrl: Alt+Backspace and the
+// other standard keys with Alt keep their meaning.
+bool isCommand(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && typesText(key);
+}
 
 // Sees that what an input method composes in a box ends up in that box, once. Qt's
 // input method plugins give a commit to whatever has the focus when it arrives
