@@ -150,9 +150,8 @@ bool isCommand(const QKeyEvent* key) {
 // - Fcitx 5's plugin does nothing when Qt asks it to commit (QFcitxPlatformInputContext::
 //   commit), which Qt does at every change of focus but to a menu or the menu bar
 //   (QWidget::setFocus, QApplication::setActiveWindow); the composition came back as
-//   a commit from the plugin and another from the engine, or not at all: with Debian
-//   12's Fcitx 5 and its Hangul engine, Alt+F4 at once after the last key lost the
-//   last syllable in one close in four.
+//   a commit from the plugin and another from the engine, or not at all (Debian 12's
+//   Fcitx 5 and its Hangul engine, with Alt+F4 at once after the last key).
 // So a composition that ends without a commit, cleared or still shown as the box
 // loses the focus, is the box's: a commit of it that arrives elsewhere, before
 // anything else is composed, is taken to the box, and a composition still shown that
