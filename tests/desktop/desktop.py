@@ -171,19 +171,46 @@ class Desktop:
         wait_until(lambda: self._quiet(["ibus", "engine", engine]), f"IBus to take its engine {engine}",
                    timeout=30)
 
-    def start_fcitx(self, engine):
-        """Starts Fcitx 5 in the desktop's session with its keyboard and one engine, as a
-        person who writes with it has it; the program reaches it with QT_IM_MODULE=fcitx.
-        Fcitx keeps the engine off in each window until it is turned on there
+    def take_input_source(self, engine):
+        """Gives GNOME Shell one input source, an IBus engine in its composing mode, as a
+        person who writes with it sets it; the shell starts IBus itself and hands it the
+        engine, and a Qt program before 6.7 reaches IBus only with QT_IM_MODULE=ibus."""
+        if engine == "hangul":
+            # Hangul starts in its Latin mode otherwise.
+            self.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul", "initial-input-mode", "hangul"])
+        self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", f"[('ibus', '{engine}')]"])
+        # Where the test ended the shell's start of IBus, stuck in its child (see
+        # gnome.end_stuck_children), IBus is started as the shell starts it, and the
+        # shell takes it once it is on the bus.
+        deadline = time.monotonic() + 10
+        while not self._quiet(["ibus", "engine"]) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if not self._quiet(["ibus", "engine"]):
+            print("IBus was not running 10 s after GNOME Shell started; the test starts it")
+            self._spawn(["ibus-daemon", "--panel", "disable"])
+        wait_until(lambda: self.shell.input_sources() == [engine], f"GNOME Shell to take the input source {engine}",
+                   timeout=60)
+        wait_until(lambda: self.run(["ibus", "engine"], check=False).strip() == engine,
+                   f"IBus to take its engine {engine} from GNOME Shell", timeout=30)
+
+    def write_fcitx_profile(self, engine):
+        """Gives Fcitx 5 the keyboard and one engine, as a person who writes with it sets
+        them up. Fcitx keeps the engine off in each window until it is turned on there
         (turn_on_fcitx)."""
-        folder = os.path.join(self.dir, ".config", "fcitx5")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "profile"), "w") as profile:
-            profile.write(f"[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM={engine}\n\n"
-                          "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                          f"[Groups/0/Items/1]\nName={engine}\nLayout=\n\n[GroupOrder]\n0=Default\n")
+        self.write_setting("fcitx5/profile",
+                           f"[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM={engine}\n\n"
+                           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                           f"[Groups/0/Items/1]\nName={engine}\nLayout=\n\n[GroupOrder]\n0=Default\n")
+
+    def start_fcitx(self, engine):
+        """Starts Fcitx 5 in the desktop's session with its keyboard and one engine; the
+        program reaches it with QT_IM_MODULE=fcitx."""
+        self.write_fcitx_profile(engine)
         log = open(os.path.join(self.dir, "fcitx5.log"), "w")
         self._spawn(["fcitx5"], stdout=log, stderr=subprocess.STDOUT)
+        self.wait_for_fcitx()
+
+    def wait_for_fcitx(self):
         wait_until(lambda: self._quiet(["fcitx5-remote"]), "Fcitx 5 on the session bus", timeout=30)
 
     def turn_on_fcitx(self):
@@ -205,8 +232,9 @@ class Desktop:
     def write_setting(self, name, text):
         """Writes a file of the user's settings folder (~/.config), as a person's
         settings leave it."""
-        os.makedirs(os.path.join(self.dir, ".config"), exist_ok=True)
-        with open(os.path.join(self.dir, ".config", name), "w") as file:
+        path = os.path.join(self.dir, ".config", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
             file.write(text)
 
     def _start_x_server(self):

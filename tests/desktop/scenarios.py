@@ -1914,8 +1914,14 @@ INPUT_METHODS = {
 
 def compose(desktop, keys, end=None):
     """Types the keys that compose a word and then, at once, the key that ends the
-    composition, as one quick hand does; a key with Alt is pressed as a hand presses it,
-    Alt first, unless it is written with "at once"."""
+    composition, as one quick hand does. On X11 a key with Alt is pressed as a hand
+    presses it, Alt first, unless it is written with "at once"; GNOME Shell's keyboard
+    presses every chord so."""
+    if desktop.shell:
+        desktop.type(keys)
+        if end:
+            desktop.press(end.split()[0])
+        return
     command = f"xdotool type --delay 40 {keys}"
     if end and end.endswith(" at once"):
         command += f"; xdotool key {end.split()[0]}"
@@ -1926,15 +1932,70 @@ def compose(desktop, keys, end=None):
     desktop.run(["sh", "-c", command])
 
 
-def input_method_x11(program, output_dir, family):
-    """What is composed with an input method on X11 (openbox) ends up in the box it was
-    composed in, however the composition ends: a key that commits it, Tab, Alt with a
-    letter that no access key takes (which types nothing), the window's push button
-    clicked, and Alt+F4 at once after the last key, fifteen times; the window comes
-    back with the focus where it was left."""
+def fcitx_in_kwin(desktop, engine):
+    """Plasma's keyboard settings with Fcitx 5 chosen as the virtual keyboard, as
+    Fcitx's own guide for Plasma on Wayland has it: KWin starts Fcitx itself, and
+    programs reach it through KWin's text-input. Written before KWin starts."""
+    desktop.write_fcitx_profile(engine)
+    desktop.write_setting("kwinrc", "[Wayland]\nInputMethod[$e]=/usr/share/applications/org.fcitx.Fcitx5.desktop\n")
+    # KWin gives Fcitx a new context each time a window is shown, and Fcitx starts each
+    # new one with its engine off unless it shares one state among all, which a person
+    # who writes Korean sets (or turns the engine on in each window).
+    desktop.write_setting("fcitx5/config", "[Behavior]\nShareInputState=All\n")
+
+
+def kwin_input_method_after_a_close(program, output_dir):
+    """Whether KWin with Fcitx 5 as its input method still gives a window that was
+    closed (Alt+F4) while it showed a composition no input method when it is shown
+    again, until another window has been made active and it again: seen on KWin 5.27
+    with Fcitx 5.0.21 (Debian 12), with the same windows written in Qt alone. Passes
+    while it is so; fails, naming the test's step around it in input_method, once the
+    window composes at once."""
+    _, engine, keys, word, _ = INPUT_METHODS["fcitx"]
+    expect_installed(DESKTOPS["kde"][0] + [QT_WAYLAND_PLUGIN])
+    desktop = Desktop(baseline_of(program), display="kde")
+    fcitx_in_kwin(desktop, engine)
+    with desktop.start(with_program=False):
+        desktop.wait_for_fcitx()
+        desktop.start_program()
+        by_keys(desktop, "Form2")
+        desktop.activate("Form2")
+        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        desktop.turn_on_fcitx()
+        box = lambda: text_of(desktop.find(desktop.frame("Form2"), "text", NAME_BOX))
+        compose(desktop, keys, "alt+F4")
+        desktop.wait_for_no_frame("Form2")
+        by_keys(desktop, "Form2")
+        wait_until(lambda: word in box(), f"{word!r} in the box after Alt+F4")
+        compose(desktop, keys, "space")
+        wait_until(lambda: box().endswith(" "), "what was typed to arrive")
+        print(f"The window shown again after a close while composing took {box()!r}")
+        if box().count(word) == 2:
+            raise Failure("KWin gives a window shown again its input method at once: the step around it "
+                          "in input_method (tests/desktop/scenarios.py) may go")
+
+
+def input_method(program, output_dir, family, display="x11"):
+    """What is composed with an input method ends up in the box it was composed in,
+    however the composition ends: a key that commits it, Tab, Alt with a letter that no
+    access key takes (which types nothing), the window's push button clicked (on X11,
+    where the test has a mouse), and Alt+F4 at once after the last key, fifteen times;
+    the window comes back with the focus where it was left. On X11 (openbox) the
+    program is told the input method's module, as im-config tells it; on GNOME Shell
+    on Wayland it is told nothing, as GNOME tells it nothing, and the shell runs IBus."""
     module, engine, keys, word, close_at_once = INPUT_METHODS[family]
-    with Desktop(program, environment={"QT_IM_MODULE": module}).start(with_program=False) as desktop:
-        {"ibus": desktop.start_ibus, "fcitx": desktop.start_fcitx}[family](engine)
+    if display != "x11":
+        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
+    desktop = Desktop(program, display=display, environment={"QT_IM_MODULE": module} if display == "x11" else {})
+    if display == "kde":
+        fcitx_in_kwin(desktop, engine)
+    with desktop.start(with_program=False):
+        if display == "gnome":
+            desktop.take_input_source(engine)
+        elif display == "kde":
+            desktop.wait_for_fcitx()
+        else:
+            {"ibus": desktop.start_ibus, "fcitx": desktop.start_fcitx}[family](engine)
         desktop.start_program()
         by_keys(desktop, "Form2")
 
@@ -1949,6 +2010,11 @@ def input_method_x11(program, output_dir, family):
             if hides:
                 desktop.wait_for_no_frame("Form2")
                 by_keys(desktop, "Form2")
+                if display == "kde":
+                    # KWin's input method fault (kwin_input_method_after_a_close): another
+                    # window made active and this one again, as a person finds to do.
+                    desktop.activate("Form1")
+                    desktop.activate("Form2")
             expected = [before[0] + word + (" " if end == "space" else ""), before[1]]
             wait_until(lambda: boxes() == expected, f"{word!r} in the name box after {how}")
             if end == "Tab":
@@ -1965,18 +2031,48 @@ def input_method_x11(program, output_dir, family):
         ends_in_name_box("Tab", "Tab", hides=False)
         # Alt+C, which no access key of Form2 takes: the word goes in, and no "c".
         ends_in_name_box("Alt+C", "alt+c", hides=False)
-        # Onward! with the mouse: the button takes the focus, and the window hides.
-        before = boxes()
-        compose(desktop, keys)
-        desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
-        desktop.wait_for_no_frame("Form2")
-        by_keys(desktop, "Form2")
-        wait_until(lambda: boxes() == [before[0] + word, before[1]], f"{word!r} in the name box after Onward!")
-        expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"], "the control with the focus after Onward!")
-        desktop.press("shift+Tab", "shift+Tab", "End")
+        if desktop.x11:
+            # Onward! with the mouse: the button takes the focus, and the window hides.
+            before = boxes()
+            compose(desktop, keys)
+            desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
+            desktop.wait_for_no_frame("Form2")
+            by_keys(desktop, "Form2")
+            wait_until(lambda: boxes() == [before[0] + word, before[1]], f"{word!r} in the name box after Onward!")
+            expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"],
+                   "the control with the focus after Onward!")
+            desktop.press("shift+Tab", "shift+Tab", "End")
         for attempt in range(15):
             ends_in_name_box(f"Alt+F4 (try {attempt + 1})", "alt+F4 at once" if close_at_once else "alt+F4",
                              hides=True)
+
+
+def qt_input_method_on_gnome_wayland(program, output_dir):
+    """Whether Qt alone on GNOME Shell on Wayland, told no input method module as GNOME
+    tells it none, still composes nothing before Qt 6.7 (see reachGnomeInputMethod in
+    platform/qt/formwindows/StartProgram.cpp) and composes from 6.7 on: the keys that
+    compose "한글" with IBus's Hangul engine, typed into the first box of the same
+    windows written in Qt alone. Fails, naming the repair, where either is not so."""
+    module, engine, keys, word, _ = INPUT_METHODS["ibus"]
+    expect_installed(DESKTOPS["gnome"][0] + [QT_WAYLAND_PLUGIN])
+    with Desktop(baseline_of(program), display="gnome").start(with_program=False) as desktop:
+        desktop.take_input_source(engine)
+        desktop.start_program()
+        version = qt_version(desktop)
+        by_keys(desktop, "Form2")
+        desktop.activate("Form2")
+        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        desktop.type(keys + " ")
+        box = lambda: text_of(desktop.find(desktop.frame("Form2"), "text", NAME_BOX))
+        wait_until(lambda: box().endswith(" "), "what was typed to arrive")
+        typed = box()
+        print(f"Qt {'.'.join(map(str, version))} alone typed {typed!r}")
+        if version < (6, 7) and word in typed:
+            raise Failure(f"Qt {version} alone composes on GNOME on Wayland: the repair in "
+                          "platform/qt/formwindows/StartProgram.cpp (reachGnomeInputMethod) may go")
+        if version >= (6, 7) and word not in typed:
+            raise Failure(f"Qt {version} alone composes nothing on GNOME on Wayland: the repair in "
+                          "platform/qt/formwindows/StartProgram.cpp (reachGnomeInputMethod) is needed there too")
 
 
 # openbox, with Qt told that the desktop is GNOME.
@@ -2034,8 +2130,12 @@ SCENARIOS = {
     "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
     "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
     "qt_client_cut_on_gnome_at_150": qt_client_cut_on_gnome_at_150,
-    "ibus_x11": lambda program, output: input_method_x11(program, output, "ibus"),
-    "fcitx_x11": lambda program, output: input_method_x11(program, output, "fcitx"),
+    "ibus_x11": lambda program, output: input_method(program, output, "ibus"),
+    "fcitx_x11": lambda program, output: input_method(program, output, "fcitx"),
+    "ibus_gnome_wayland": lambda program, output: input_method(program, output, "ibus", "gnome"),
+    "qt_input_method_on_gnome_wayland": qt_input_method_on_gnome_wayland,
+    "fcitx_kde_wayland": lambda program, output: input_method(program, output, "fcitx", "kde"),
+    "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
 }
 
 if __name__ == "__main__":

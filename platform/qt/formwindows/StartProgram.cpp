@@ -108,6 +108,29 @@ void followTextScaling() {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
 }
 
+// GNOME on Wayland gives its programs their input method through the compositor's
+// text-input protocol, version 3 only, which Qt's Wayland plugin speaks from Qt 6.7 on.
+// GNOME leaves QT_IM_MODULE unset there (Debian 12's im-config leaves a GNOME session's
+// input method to GNOME), so Qt 6.4, finding no text-input that it knows, gives its
+// windows no input method at all: "gksrmf" typed with GNOME's Korean input source
+// arrives as those letters, and Chinese or Japanese cannot be typed. GNOME's input
+// method is IBus, which the shell starts with the session, so there the program asks
+// for Qt's own IBus module, as QT_IM_MODULE=ibus does, unless the user has chosen a
+// module (an empty one too). Checked on Qt 6.4.2 with GNOME Shell 43 (Debian 12); Qt
+// 6.8 (Debian 13) reaches IBus through the compositor and is left alone. The desktop
+// scenario qt_input_method_on_gnome_wayland fails, naming this, once Qt alone composes
+// there before 6.7, or no longer composes from 6.7 on.
+void reachGnomeInputMethod() {
+    if (QLibraryInfo::version() >= QVersionNumber(6, 7) ||
+        qEnvironmentVariableIsSet("QT_IM_MODULE") ||
+        !qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME") || !drawsOnWayland())
+        return;
+    if (QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+            QLatin1String("/platforminputcontexts/libibusplatforminputcontextplugin.so")))
+        qputenv("QT_IM_MODULE", "ibus");
+}
+
 } // namespace
 
 void startProgram(const ProgramDescription& program) {
@@ -124,6 +147,7 @@ void startProgram(const ProgramDescription& program) {
         // there, so GTK is told to keep its own out, as it reads before it starts.
         qputenv("NO_AT_BRIDGE", "1");
         followTextScaling();
+        reachGnomeInputMethod();
         startup::loadFontConfiguration();
         standardHandler = qInstallMessageHandler(holdMessage);
         QApplication application(argumentCount, arguments);
