@@ -109,7 +109,10 @@ class Desktop:
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            # A Debian session's own: programs that the session starts find the
+            # system's interpreters (IBus's Anthy engine runs the system's python3),
+            # whatever the shell that runs the test has put first.
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": self.dir,
             "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8",
@@ -159,25 +162,45 @@ class Desktop:
             self.start_program(program_wrapper)
         return self
 
-    def start_ibus(self, engine):
-        """Starts IBus in the desktop's session with one engine, in its composing mode, as
-        a person who writes with it has it; the program reaches it with QT_IM_MODULE=ibus."""
-        self.run(["gsettings", "set", "org.freedesktop.ibus.general", "preload-engines", f"['{engine}']"])
+    def _compose_at_start(self, engine):
+        """Has an IBus engine start in its composing mode: Hangul and Anthy start in
+        their Latin modes otherwise."""
         if engine == "hangul":
-            # Hangul starts in its Latin mode otherwise.
             self.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul", "initial-input-mode", "hangul"])
+        elif engine == "anthy":
+            self.run(["gsettings", "set", "org.freedesktop.ibus.engine.anthy.common", "input-mode", "0"])
+
+    def start_ibus(self, engines):
+        """Starts IBus in the desktop's session with its engines, the first in use, each
+        in its composing mode, as a person who writes with them has them; the program
+        reaches it with QT_IM_MODULE=ibus."""
+        self.run(["gsettings", "set", "org.freedesktop.ibus.general", "preload-engines", repr(list(engines))])
+        for engine in engines:
+            self._compose_at_start(engine)
         log = open(os.path.join(self.dir, "ibus.log"), "w")
         self._spawn(["ibus-daemon", "--panel=disable", "--verbose"], stdout=log, stderr=subprocess.STDOUT)
-        wait_until(lambda: self._quiet(["ibus", "engine", engine]), f"IBus to take its engine {engine}",
-                   timeout=30)
+        self.use_engine("ibus", engines[0])
+
+    def use_engine(self, family, engine):
+        """Switches the input method to another of its engines, as its hot key does."""
+        if self.display == "gnome":
+            self.take_input_source(engine)
+        elif family == "ibus":
+            # "ibus engine" fails for an engine with no keyboard layout of its own
+            # (Pinyin, Anthy) when it has set it: whether IBus has it is read back.
+            wait_until(lambda: self.run(["ibus", "engine", engine], check=False) is not None and
+                       self.run(["ibus", "engine"], check=False).strip() == engine,
+                       f"IBus to take its engine {engine}", timeout=30)
+        else:
+            self.run(["fcitx5-remote", "-s", engine])
+            wait_until(lambda: self.run(["fcitx5-remote", "-n"], check=False).strip() == engine,
+                       f"Fcitx 5 to take its engine {engine}")
 
     def take_input_source(self, engine):
         """Gives GNOME Shell one input source, an IBus engine in its composing mode, as a
         person who writes with it sets it; the shell starts IBus itself and hands it the
         engine, and a Qt program before 6.7 reaches IBus only with QT_IM_MODULE=ibus."""
-        if engine == "hangul":
-            # Hangul starts in its Latin mode otherwise.
-            self.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul", "initial-input-mode", "hangul"])
+        self._compose_at_start(engine)
         self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", f"[('ibus', '{engine}')]"])
         # Where the test ended the shell's start of IBus, stuck in its child (see
         # gnome.end_stuck_children), IBus is started as the shell starts it, and the
@@ -193,19 +216,19 @@ class Desktop:
         wait_until(lambda: self.run(["ibus", "engine"], check=False).strip() == engine,
                    f"IBus to take its engine {engine} from GNOME Shell", timeout=30)
 
-    def write_fcitx_profile(self, engine):
-        """Gives Fcitx 5 the keyboard and one engine, as a person who writes with it sets
-        them up. Fcitx keeps the engine off in each window until it is turned on there
-        (turn_on_fcitx)."""
-        self.write_setting("fcitx5/profile",
-                           f"[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM={engine}\n\n"
-                           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                           f"[Groups/0/Items/1]\nName={engine}\nLayout=\n\n[GroupOrder]\n0=Default\n")
+    def write_fcitx_profile(self, engines):
+        """Gives Fcitx 5 the keyboard and its engines, the first the default, as a
+        person who writes with them sets them up. Fcitx keeps the engine off in each
+        window until it is turned on there (turn_on_fcitx)."""
+        items = "".join(f"[Groups/0/Items/{number}]\nName={name}\nLayout=\n\n"
+                        for number, name in enumerate(["keyboard-us"] + list(engines)))
+        self.write_setting("fcitx5/profile", f"[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM={engines[0]}\n\n"
+                           f"{items}[GroupOrder]\n0=Default\n")
 
-    def start_fcitx(self, engine):
-        """Starts Fcitx 5 in the desktop's session with its keyboard and one engine; the
+    def start_fcitx(self, engines):
+        """Starts Fcitx 5 in the desktop's session with its keyboard and engines; the
         program reaches it with QT_IM_MODULE=fcitx."""
-        self.write_fcitx_profile(engine)
+        self.write_fcitx_profile(engines)
         log = open(os.path.join(self.dir, "fcitx5.log"), "w")
         self._spawn(["fcitx5"], stdout=log, stderr=subprocess.STDOUT)
         self.wait_for_fcitx()

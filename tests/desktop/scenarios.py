@@ -1901,42 +1901,52 @@ def wayland(program, output_dir):
 
 NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS["Form2"] if role == "text"]
 
-# Each input method tried, by family: Qt's module for it, its engine, the keys that
-# compose a word there and the word, and whether Alt+F4 comes at once after the last
-# key, with Alt and F4 together as only a program presses them (IBus's Hangul engine
-# then commits in a message that arrives, now and then, while no window has the focus,
-# and Qt's plugin drops it), or with Alt first, as a hand presses them.
+# Each input method family tried: Qt's module for it, and its engines, each with the
+# keys that compose a word there, the word, the key that commits it and what that key
+# adds after it, and whether the engine lets Tab go (Pinyin and Anthy take Tab as their
+# own key while they compose: Anthy to go on composing, Pinyin to drop what it shows,
+# as it does in every program).
 INPUT_METHODS = {
-    "ibus": ("ibus", "hangul", "gksrmf", "한글", False),
-    "fcitx": ("fcitx", "hangul", "gksrmf", "한글", True),
+    "ibus": ("ibus", ["hangul", "libpinyin", "anthy"]),
+    "fcitx": ("fcitx", ["hangul", "anthy"]),
 }
+ENGINES = {
+    "hangul": ("gksrmf", "한글", "space", " ", True),
+    "libpinyin": ("nihao", "你好", "space", "", False),
+    "anthy": ("nihongo", "にほんご", "Return", "", False),
+}
+# Alt+F4 at once after the last key, with Alt and F4 together as only a program
+# presses them: with Fcitx. IBus's Hangul engine then commits in a message that
+# arrives, now and then, while no window has the focus, and Qt's plugin drops it; so
+# for IBus Alt comes first, as a hand presses it.
+CLOSE_AT_ONCE = {"ibus": False, "fcitx": True}
 
 
-def compose(desktop, keys, end=None):
-    """Types the keys that compose a word and then, at once, the key that ends the
+def compose(desktop, keys, *ends):
+    """Types the keys that compose a word and then, at once, the keys that end the
     composition, as one quick hand does. On X11 a key with Alt is pressed as a hand
-    presses it, Alt first, unless it is written with "at once"; GNOME Shell's keyboard
-    presses every chord so."""
+    presses it, Alt first, unless it is written with "at once"; GNOME Shell's and
+    KWin's keyboards press every chord so."""
     if desktop.shell:
         desktop.type(keys)
-        if end:
-            desktop.press(end.split()[0])
+        desktop.press(*(end.split()[0] for end in ends))
         return
     command = f"xdotool type --delay 40 {keys}"
-    if end and end.endswith(" at once"):
-        command += f"; xdotool key {end.split()[0]}"
-    elif end and end.startswith("alt+"):
-        command += f"; xdotool keydown alt; sleep 0.05; xdotool key {end[4:]}; xdotool keyup alt"
-    elif end:
-        command += f"; xdotool key {end}"
+    for end in ends:
+        if end.endswith(" at once"):
+            command += f"; xdotool key {end.split()[0]}"
+        elif end.startswith("alt+"):
+            command += f"; xdotool keydown alt; sleep 0.05; xdotool key {end[4:]}; xdotool keyup alt"
+        else:
+            command += f"; xdotool key {end}"
     desktop.run(["sh", "-c", command])
 
 
-def fcitx_in_kwin(desktop, engine):
+def fcitx_in_kwin(desktop, engines):
     """Plasma's keyboard settings with Fcitx 5 chosen as the virtual keyboard, as
     Fcitx's own guide for Plasma on Wayland has it: KWin starts Fcitx itself, and
     programs reach it through KWin's text-input. Written before KWin starts."""
-    desktop.write_fcitx_profile(engine)
+    desktop.write_fcitx_profile(engines)
     desktop.write_setting("kwinrc", "[Wayland]\nInputMethod[$e]=/usr/share/applications/org.fcitx.Fcitx5.desktop\n")
     # KWin gives Fcitx a new context each time a window is shown, and Fcitx starts each
     # new one with its engine off unless it shares one state among all, which a person
@@ -1951,10 +1961,10 @@ def kwin_input_method_after_a_close(program, output_dir):
     with Fcitx 5.0.21 (Debian 12), with the same windows written in Qt alone. Passes
     while it is so; fails, naming the test's step around it in input_method, once the
     window composes at once."""
-    _, engine, keys, word, _ = INPUT_METHODS["fcitx"]
+    keys, word = ENGINES["hangul"][:2]
     expect_installed(DESKTOPS["kde"][0] + [QT_WAYLAND_PLUGIN])
     desktop = Desktop(baseline_of(program), display="kde")
-    fcitx_in_kwin(desktop, engine)
+    fcitx_in_kwin(desktop, ["hangul"])
     with desktop.start(with_program=False):
         desktop.wait_for_fcitx()
         desktop.start_program()
@@ -1976,75 +1986,108 @@ def kwin_input_method_after_a_close(program, output_dir):
 
 
 def input_method(program, output_dir, family, display="x11"):
-    """What is composed with an input method ends up in the box it was composed in,
-    however the composition ends: a key that commits it, Tab, Alt with a letter that no
-    access key takes (which types nothing), the window's push button clicked (on X11,
-    where the test has a mouse), and Alt+F4 at once after the last key, fifteen times;
-    the window comes back with the focus where it was left. On X11 (openbox) the
-    program is told the input method's module, as im-config tells it; on GNOME Shell
-    on Wayland it is told nothing, as GNOME tells it nothing, and the shell runs IBus."""
-    module, engine, keys, word, close_at_once = INPUT_METHODS[family]
+    """What is composed with each engine of an input method family ends up in the box
+    it was composed in, however the composition ends: the key that commits it, Tab
+    where the engine lets it go, Alt with a letter that no access key takes (which
+    types nothing, and the commit key after it), the window's push button clicked (on
+    X11, where the test has a mouse), Alt+F4 at once after the last key, again and again,
+    and the box's limit one unit away (the first character alone goes in). The window
+    comes back with the focus where it was left. On X11 the composition is seen drawn
+    in the box, and pictures of it are kept. On X11 (openbox) the program is told
+    the input method's module, as im-config tells it; on Wayland it is told nothing:
+    GNOME Shell runs IBus, KWin runs Fcitx 5 as its input method."""
+    module, engines = INPUT_METHODS[family]
     if display != "x11":
         expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
     desktop = Desktop(program, display=display, environment={"QT_IM_MODULE": module} if display == "x11" else {})
     if display == "kde":
-        fcitx_in_kwin(desktop, engine)
+        fcitx_in_kwin(desktop, engines)
     with desktop.start(with_program=False):
         if display == "gnome":
-            desktop.take_input_source(engine)
+            desktop.take_input_source(engines[0])
         elif display == "kde":
             desktop.wait_for_fcitx()
+        elif family == "ibus":
+            desktop.start_ibus(engines)
         else:
-            {"ibus": desktop.start_ibus, "fcitx": desktop.start_fcitx}[family](engine)
+            desktop.start_fcitx(engines)
         desktop.start_program()
         by_keys(desktop, "Form2")
+        desktop.activate("Form2")
+        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        if family == "fcitx":
+            # Fcitx keeps its engine off in a window until it is turned on there.
+            desktop.turn_on_fcitx()
+        name_box = lambda: desktop.find(desktop.frame("Form2"), "text", NAME_BOX)
 
         def boxes():
             frame = desktop.frame("Form2")
             return [text_of(desktop.find(frame, "text", name)) for name in (NAME_BOX, QUEST_BOX)]
 
-        def ends_in_name_box(how, end, hides):
-            before = boxes()
-            expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus before {how}")
-            compose(desktop, keys, end)
-            if hides:
+        for engine in engines:
+            keys, word, commit, added, lets_tab_go = ENGINES[engine]
+            if engine != engines[0]:
+                desktop.use_engine(family, engine)
+
+            def ends_in_name_box(how, *ends, hides=False, expected=None):
+                before = boxes()
+                expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus before {how}")
+                compose(desktop, keys, *ends)
+                if hides:
+                    desktop.wait_for_no_frame("Form2")
+                    by_keys(desktop, "Form2")
+                    if display == "kde":
+                        # KWin's input method fault (kwin_input_method_after_a_close): another
+                        # window made active and this one again, as a person finds to do.
+                        desktop.activate("Form1")
+                        desktop.activate("Form2")
+                expected = expected or [before[0] + word + (added if commit in ends else ""), before[1]]
+                wait_until(lambda: boxes() == expected, f"{word!r} from {engine} in the name box after {how}")
+                if "Tab" in ends:
+                    expect(focused_name(desktop, "Form2"), QUEST_BOX, "the box with the focus after Tab")
+                    desktop.press("shift+Tab", "End")  # Back, and after the text, which Shift+Tab selects.
+                expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus after {how}")
+
+            ends_in_name_box(commit, commit)
+            if lets_tab_go:
+                ends_in_name_box("Tab", "Tab")
+            # Alt+C, which no access key of Form2 takes: no "c".
+            ends_in_name_box("Alt+C", "alt+c", commit)
+            if desktop.x11:
+                # Onward! with the mouse: the button takes the focus, and the window hides.
+                before = boxes()
+                compose(desktop, keys)
+                desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
                 desktop.wait_for_no_frame("Form2")
                 by_keys(desktop, "Form2")
-                if display == "kde":
-                    # KWin's input method fault (kwin_input_method_after_a_close): another
-                    # window made active and this one again, as a person finds to do.
-                    desktop.activate("Form1")
-                    desktop.activate("Form2")
-            expected = [before[0] + word + (" " if end == "space" else ""), before[1]]
-            wait_until(lambda: boxes() == expected, f"{word!r} in the name box after {how}")
-            if end == "Tab":
-                expect(focused_name(desktop, "Form2"), QUEST_BOX, "the box with the focus after Tab")
-                desktop.press("shift+Tab", "End")  # Back, and after the text, which Shift+Tab selects.
-            expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus after {how}")
-
-        desktop.activate("Form2")
-        if family == "fcitx":
-            # Fcitx keeps its engine off in a window until it is turned on there.
-            wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
-            desktop.turn_on_fcitx()
-        ends_in_name_box("Space", "space", hides=False)
-        ends_in_name_box("Tab", "Tab", hides=False)
-        # Alt+C, which no access key of Form2 takes: the word goes in, and no "c".
-        ends_in_name_box("Alt+C", "alt+c", hides=False)
-        if desktop.x11:
-            # Onward! with the mouse: the button takes the focus, and the window hides.
-            before = boxes()
-            compose(desktop, keys)
-            desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
-            desktop.wait_for_no_frame("Form2")
-            by_keys(desktop, "Form2")
-            wait_until(lambda: boxes() == [before[0] + word, before[1]], f"{word!r} in the name box after Onward!")
-            expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"],
-                   "the control with the focus after Onward!")
-            desktop.press("shift+Tab", "shift+Tab", "End")
-        for attempt in range(15):
-            ends_in_name_box(f"Alt+F4 (try {attempt + 1})", "alt+F4 at once" if close_at_once else "alt+F4",
-                             hides=True)
+                wait_until(lambda: boxes() == [before[0] + word, before[1]],
+                           f"{word!r} from {engine} in the name box after Onward!")
+                expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"],
+                       "the control with the focus after Onward!")
+                desktop.press("shift+Tab", "shift+Tab", "End")
+            # Fifteen times with Hangul, whose commit raced the close; five with the others.
+            for attempt in range(15 if engine == "hangul" else 5):
+                ends_in_name_box(f"Alt+F4 (try {attempt + 1})",
+                                 "alt+F4 at once" if CLOSE_AT_ONCE[family] else "alt+F4", hides=True)
+            if desktop.x11:
+                # What the person sees: the composition drawn in the box as it is
+                # composed, far more ink than the empty box's text cursor.
+                name_box().queryEditableText().setTextContents("")
+                x, y, width, height = extents(name_box())
+                inside = (x + 3, y + 3, width - 6, height - 6)
+                ink = lambda: sum(level < 128 for row in desktop.grey_levels(inside) for level in row)
+                empty = ink()
+                compose(desktop, keys)
+                wait_until(lambda: ink() > empty + 40, f"the composition of {word!r} drawn in the name box")
+                desktop.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-composing.png"), (x, y, width, height))
+                desktop.press(commit)
+                wait_until(lambda: boxes()[0] == word + added, f"{word!r} from {engine} in the emptied name box")
+                desktop.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-committed.png"), (x, y, width, height))
+            # One unit left in the box: the first character of the word goes in, whole.
+            name_box().queryEditableText().setTextContents("x" * 32766)
+            desktop.press("End")
+            ends_in_name_box("a commit at the limit", commit, expected=["x" * 32766 + word[0], boxes()[1]])
+            name_box().queryEditableText().setTextContents("")
 
 
 def qt_input_method_on_gnome_wayland(program, output_dir):
@@ -2053,7 +2096,8 @@ def qt_input_method_on_gnome_wayland(program, output_dir):
     platform/qt/formwindows/StartProgram.cpp) and composes from 6.7 on: the keys that
     compose "한글" with IBus's Hangul engine, typed into the first box of the same
     windows written in Qt alone. Fails, naming the repair, where either is not so."""
-    module, engine, keys, word, _ = INPUT_METHODS["ibus"]
+    engine = "hangul"
+    keys, word = ENGINES[engine][:2]
     expect_installed(DESKTOPS["gnome"][0] + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome").start(with_program=False) as desktop:
         desktop.take_input_source(engine)
