@@ -1915,6 +1915,8 @@ ENGINES = {
     "libpinyin": ("nihao", "你好", "space", "", False),
     "anthy": ("nihongo", "にほんご", "Return", "", False),
 }
+# Each family's keyboard engine for the US international layout, with its dead keys.
+KEYBOARDS = {"ibus": "xkb:us:intl:eng", "fcitx": "keyboard-us-intl"}
 # Alt+F4 at once after the last key, with Alt and F4 together as only a program
 # presses them: with Fcitx. IBus's Hangul engine then commits in a message that
 # arrives, now and then, while no window has the focus, and Qt's plugin drops it; so
@@ -1993,7 +1995,8 @@ def input_method(program, output_dir, family, display="x11"):
     X11, where the test has a mouse), Alt+F4 at once after the last key, again and again,
     and the box's limit one unit away (the first character alone goes in). The window
     comes back with the focus where it was left. On X11 the composition is seen drawn
-    in the box, and pictures of it are kept. On X11 (openbox) the program is told
+    in the box, and pictures of it are kept; and dead keys and Compose make their
+    characters there. On X11 (openbox) the program is told
     the input method's module, as im-config tells it; on Wayland it is told nothing:
     GNOME Shell runs IBus, KWin runs Fcitx 5 as its input method."""
     module, engines = INPUT_METHODS[family]
@@ -2008,9 +2011,9 @@ def input_method(program, output_dir, family, display="x11"):
         elif display == "kde":
             desktop.wait_for_fcitx()
         elif family == "ibus":
-            desktop.start_ibus(engines)
+            desktop.start_ibus(engines + [KEYBOARDS[family]])
         else:
-            desktop.start_fcitx(engines)
+            desktop.start_fcitx(engines + [KEYBOARDS[family]])
         desktop.start_program()
         by_keys(desktop, "Form2")
         desktop.activate("Form2")
@@ -2088,6 +2091,16 @@ def input_method(program, output_dir, family, display="x11"):
             desktop.press("End")
             ends_in_name_box("a commit at the limit", commit, expected=["x" * 32766 + word[0], boxes()[1]])
             name_box().queryEditableText().setTextContents("")
+
+        if desktop.x11:
+            # The US international layout's dead keys and the Compose key (on Menu),
+            # through the family's keyboard engine: a dead key with a letter, Compose
+            # with two keys and a dead key with a space each make one character.
+            desktop.use_engine(family, KEYBOARDS[family])
+            desktop.run(["setxkbmap", "-layout", "us", "-variant", "intl", "-option", "compose:menu"])
+            desktop.press("dead_acute", "e", "Multi_key", "o", "quotedbl", "dead_grave", "a", "dead_diaeresis",
+                          "space")
+            wait_until(lambda: boxes()[0] == 'éöà"', "the dead keys' and Compose's characters in the name box")
 
 
 def qt_input_method_on_gnome_wayland(program, output_dir):
