@@ -186,11 +186,12 @@ class Desktop:
         if self.display == "gnome":
             self.take_input_source(engine)
         elif family == "ibus":
-            # "ibus engine" fails for an engine with no keyboard layout of its own
-            # (Pinyin, Anthy) when it has set it: whether IBus has it is read back.
-            wait_until(lambda: self.run(["ibus", "engine", engine], check=False) is not None and
-                       self.run(["ibus", "engine"], check=False).strip() == engine,
-                       f"IBus to take its engine {engine}", timeout=30)
+            def taken():
+                # "ibus engine" fails for an engine with no keyboard layout of its own
+                # (Pinyin, Anthy) when it has set it: whether IBus has it is read back.
+                self.run(["ibus", "engine", engine], check=False)
+                return self.run(["ibus", "engine"], check=False).strip() == engine
+            wait_until(taken, f"IBus to take its engine {engine}", timeout=30)
         else:
             self.run(["fcitx5-remote", "-s", engine])
             wait_until(lambda: self.run(["fcitx5-remote", "-n"], check=False).strip() == engine,

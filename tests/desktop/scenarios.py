@@ -1992,13 +1992,13 @@ def input_method(program, output_dir, family, display="x11"):
     it was composed in, however the composition ends: the key that commits it, Tab
     where the engine lets it go, Alt with a letter that no access key takes (which
     types nothing, and the commit key after it), the window's push button clicked (on
-    X11, where the test has a mouse), Alt+F4 at once after the last key, again and again,
-    and the box's limit one unit away (the first character alone goes in). The window
-    comes back with the focus where it was left. On X11 the composition is seen drawn
-    in the box, and pictures of it are kept; and dead keys and Compose make their
-    characters there. On X11 (openbox) the program is told
-    the input method's module, as im-config tells it; on Wayland it is told nothing:
-    GNOME Shell runs IBus, KWin runs Fcitx 5 as its input method."""
+    X11, where the test has a mouse), Alt+F4 at once after the last key, again and
+    again, and the box's limit one unit away (the first character alone goes in). The
+    window comes back with the focus where it was left. On X11 the composition is seen
+    drawn in the box, and pictures of it are kept; and dead keys and Compose make their
+    characters there. On X11 (openbox) the program is told the input method's module,
+    as im-config tells it; on Wayland it is told nothing: GNOME Shell runs IBus, and
+    KWin runs Fcitx 5 as its input method."""
     module, engines = INPUT_METHODS[family]
     if display != "x11":
         expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
@@ -2082,10 +2082,11 @@ def input_method(program, output_dir, family, display="x11"):
                 empty = ink()
                 compose(desktop, keys)
                 wait_until(lambda: ink() > empty + 40, f"the composition of {word!r} drawn in the name box")
-                desktop.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-composing.png"), (x, y, width, height))
+                picture = os.path.join(output_dir, f"{display}-{family}-{engine}")
+                desktop.screenshot(picture + "-composing.png", (x, y, width, height))
                 desktop.press(commit)
                 wait_until(lambda: boxes()[0] == word + added, f"{word!r} from {engine} in the emptied name box")
-                desktop.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-committed.png"), (x, y, width, height))
+                desktop.screenshot(picture + "-committed.png", (x, y, width, height))
             # One unit left in the box: the first character of the word goes in, whole.
             name_box().queryEditableText().setTextContents("x" * 32766)
             desktop.press("End")
