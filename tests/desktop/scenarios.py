@@ -1956,13 +1956,20 @@ def fcitx_in_kwin(desktop, engines):
     desktop.write_setting("fcitx5/config", "[Behavior]\nShareInputState=All\n")
 
 
+def kwin_loses_input_method_on_show(desktop):
+    """Whether the desktop's KWin, with Fcitx 5 as its input method, gives a window
+    that was closed (Alt+F4) while it showed a composition no input method when it is
+    shown again, until another window has been made active and it again: KWin 5.27 with
+    Fcitx 5.0.21 (Debian 12) does, Qt alone as well; KWin 6.3 with Fcitx 5.1.12 (Debian
+    13) does not."""
+    return desktop.env.get("KDE_SESSION_VERSION") == "5"
+
+
 def kwin_input_method_after_a_close(program, output_dir):
-    """Whether KWin with Fcitx 5 as its input method still gives a window that was
-    closed (Alt+F4) while it showed a composition no input method when it is shown
-    again, until another window has been made active and it again: seen on KWin 5.27
-    with Fcitx 5.0.21 (Debian 12), with the same windows written in Qt alone. Passes
-    while it is so; fails, naming the test's step around it in input_method, once the
-    window composes at once."""
+    """Whether KWin still loses its input method for a window shown again after a close
+    while composing where kwin_loses_input_method_on_show says it does, and only there,
+    with the same windows written in Qt alone; fails, naming the test's step around it
+    in input_method, where it is not so."""
     keys, word = ENGINES["hangul"][:2]
     expect_installed(DESKTOPS["kde"][0] + [QT_WAYLAND_PLUGIN])
     desktop = Desktop(baseline_of(program), display="kde")
@@ -1982,9 +1989,12 @@ def kwin_input_method_after_a_close(program, output_dir):
         compose(desktop, keys, "space")
         wait_until(lambda: box().endswith(" "), "what was typed to arrive")
         print(f"The window shown again after a close while composing took {box()!r}")
-        if box().count(word) == 2:
-            raise Failure("KWin gives a window shown again its input method at once: the step around it "
-                          "in input_method (tests/desktop/scenarios.py) may go")
+        loses = box().count(word) < 2
+        if loses != kwin_loses_input_method_on_show(desktop):
+            raise Failure(f"KWin {desktop.env.get('KDE_SESSION_VERSION')} "
+                          f"{'loses' if loses else 'keeps'} its input method for a window shown again after a "
+                          "close while composing: kwin_loses_input_method_on_show and the step around it "
+                          "in input_method (tests/desktop/scenarios.py) are to be mended")
 
 
 def input_method(program, output_dir, family, display="x11"):
@@ -2039,9 +2049,9 @@ def input_method(program, output_dir, family, display="x11"):
                 if hides:
                     desktop.wait_for_no_frame("Form2")
                     by_keys(desktop, "Form2")
-                    if display == "kde":
-                        # KWin's input method fault (kwin_input_method_after_a_close): another
-                        # window made active and this one again, as a person finds to do.
+                    if display == "kde" and kwin_loses_input_method_on_show(desktop):
+                        # Another window made active and this one again, as a person
+                        # finds to do (kwin_input_method_after_a_close).
                         desktop.activate("Form1")
                         desktop.activate("Form2")
                 expected = expected or [before[0] + word + (added if commit in ends else ""), before[1]]
