@@ -2005,8 +2005,8 @@ def input_method(program, output_dir, family, display="x11"):
     X11, where the test has a mouse), Alt+F4 at once after the last key, again and
     again, and the box's limit one unit away (the first character alone goes in). The
     window comes back with the focus where it was left. On X11 the composition is seen
-    drawn in the box, and pictures of it are kept; and dead keys and Compose make their
-    characters there. On X11 (openbox) the program is told the input method's module,
+    drawn in the box, and pictures of it are kept, and dead keys and Compose make their
+    characters there; on GNOME a picture of the screen while composing is kept. On X11 (openbox) the program is told the input method's module,
     as im-config tells it; on Wayland it is told nothing: GNOME Shell runs IBus, and
     KWin runs Fcitx 5 as its input method."""
     module, engines = INPUT_METHODS[family]
@@ -2082,6 +2082,14 @@ def input_method(program, output_dir, family, display="x11"):
             for attempt in range(15 if engine == "hangul" else 5):
                 ends_in_name_box(f"Alt+F4 (try {attempt + 1})",
                                  "alt+F4 at once" if CLOSE_AT_ONCE[family] else "alt+F4", hides=True)
+            if display == "gnome":
+                # What the person sees, with the shell's candidate window where there is one.
+                before = boxes()
+                compose(desktop, keys)
+                desktop.shell.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-composing.png"))
+                desktop.press(commit)
+                wait_until(lambda: boxes() == [before[0] + word + added, before[1]],
+                           f"{word!r} from {engine} in the name box after the picture")
             if desktop.x11:
                 # What the person sees: the composition drawn in the box as it is
                 # composed, far more ink than the empty box's text cursor.
