@@ -109,10 +109,10 @@ class Desktop:
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {
-            # A Debian session's own: programs that the session starts find the
-            # system's interpreters (IBus's Anthy engine runs the system's python3),
-            # whatever the shell that runs the test has put first.
-            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            # Debian's own (root's, with the administrator's folders): programs that
+            # the session starts find the system's interpreters (IBus's Anthy engine
+            # runs the system's python3), whatever the test's shell has put first.
+            "PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
             "HOME": self.dir,
             "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8",
