@@ -2066,7 +2066,9 @@ def input_method(program, output_dir, family, display="x11"):
                 if "Tab" in ends:
                     expect(focused_name(desktop, "Form2"), QUEST_BOX, "the box with the focus after Tab")
                     desktop.press("shift+Tab", "End")  # Back, and after the text, which Shift+Tab selects.
-                expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus after {how}")
+                # The focus reaches the bus a moment after a window has become active.
+                wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX,
+                           f"the focus back in the name box after {how}")
 
             ends_in_name_box(commit, commit)
             if lets_tab_go:
