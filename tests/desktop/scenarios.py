@@ -2091,8 +2091,9 @@ def input_method(program, output_dir, family, display="x11"):
                        "the control with the focus after Onward!")
                 desktop.press("shift+Tab", "shift+Tab", "End")
             # Fifteen times with Hangul, whose commit raced the close; five with the others.
-            # GNOME Shell 48 gives Alt+F4 to IBus while Pinyin's candidates show, and the
-            # window stays, Qt alone or not: there a person chooses first.
+            # On GNOME only with Hangul: GNOME Shell 48 gives Alt+F4 to IBus while
+            # Pinyin's candidates show, and the window stays, Qt alone or not (a person
+            # chooses first); Anthy, which also holds its composition, is left out with it.
             for attempt in range(0 if display == "gnome" and clears else 15 if engine == "hangul" else 5):
                 ends_in_name_box(f"Alt+F4 (try {attempt + 1})",
                                  "alt+F4 at once" if CLOSE_AT_ONCE[family] else "alt+F4", hides=True)
