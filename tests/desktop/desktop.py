@@ -22,6 +22,9 @@ import gnome
 import kde
 import keyboard
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form_facts import TITLE  # noqa: E402
+
 TIMEOUT = 10.0
 
 
@@ -248,10 +251,10 @@ class Desktop:
         self.app = self._spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
                                stderr=open(self.stderr_path, "w"),
                                preexec_fn=allow_core_dumps)
-        self.wait_for_frame("Form1")
+        self.wait_for_frame(TITLE["Form1"])
         if self.x11:
             # Under load the window manager can take a while to map a new window.
-            self.x_window("Form1", timeout=30)
+            self.x_window(TITLE["Form1"], timeout=30)
 
     def write_setting(self, name, text):
         """Writes a file of the user's settings folder (~/.config), as a person's
@@ -747,7 +750,7 @@ class Desktop:
                 name = self.run(["xdotool", "getwindowname", window], check=False).strip()
                 lines.append(f'  X window "{name}": {state.group(1) if state else "?"}')
         for title, frame in self.frames().items():
-            state = self.state(title) if title != "Form1" else ""
+            state = self.state(title) if title != TITLE["Form1"] else ""
             if len(state) > 300:
                 state = f"{state[:300]}... ({len(state)} characters)"
             lines.append(f'  "{title}" at {extents(frame)}: {state}')

@@ -19,7 +19,7 @@ from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_
 import busfuzz  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import COMMANDS, CONTROLS, FORM_TITLES, PUSH_BUTTON  # noqa: E402
+from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, PUSH_BUTTON, TITLE  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
@@ -32,7 +32,7 @@ def expect(actual, expected, what):
 def menu_by_keys(desktop, keys, path):
     """Presses a menu's access keys one by one, as a person does: each key once the
     menu that it acts on is open."""
-    desktop.activate("Form1")
+    desktop.activate(TITLE["Form1"])
     for index, key in enumerate(keys):
         desktop.press(key)
         if index + 1 < len(keys):
@@ -45,11 +45,11 @@ def by_keys(desktop, title):
 
 
 def menu_item(desktop, name):
-    return desktop.find(desktop.frame("Form1"), "menu item", name)
+    return desktop.find(desktop.frame(TITLE["Form1"]), "menu item", name)
 
 
 def choose_by_mouse(desktop, *path):
-    desktop.activate("Form1")
+    desktop.activate(TITLE["Form1"])
     for name in path:
         item = wait_until(lambda: showing(menu_item(desktop, name)) and menu_item(desktop, name),
                           f'the menu item "{name}" on the screen')
@@ -85,7 +85,7 @@ def open_popups(desktop):
                 names.append(node.name)
             search(child)
 
-    search(desktop.frame("Form1"))
+    search(desktop.frame(TITLE["Form1"]))
     return names
 
 
@@ -96,18 +96,18 @@ def press(desktop, title):
 
 def road_of_one_event(program, output_dir):
     with Desktop(program).start() as desktop:
-        expect(set(desktop.frames()), {"Form1"}, "windows right after start")
-        choose_by_mouse(desktop, "Choices", "Options")
-        desktop.wait_for_frame("foo")
-        first_window = desktop.x_window("foo")
-        expect(desktop.state("foo"), "Insane clear, Sane clear", "foo when first shown")
-        desktop.click(desktop.find(desktop.frame("foo"), "radio button", "Insane"))
-        wait_until(lambda: desktop.state("foo") == "Insane set, Sane clear", '"Insane" selected')
-        press(desktop, "foo")
-        by_keys(desktop, "foo")
-        desktop.wait_for_frame("foo")
-        expect(desktop.state("foo"), "Insane set, Sane clear", "foo shown again")
-        expect(desktop.x_window("foo"), first_window, "the X window of foo shown again")
+        expect(set(desktop.frames()), {TITLE["Form1"]}, "windows right after start")
+        choose_by_mouse(desktop, MENU["Choices"], MENU["Options"])
+        desktop.wait_for_frame(TITLE["foo"])
+        first_window = desktop.x_window(TITLE["foo"])
+        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"]), "foo when first shown")
+        desktop.click(desktop.find(desktop.frame(TITLE["foo"]), "radio button", NAMED["foo"]["Option2"]))
+        wait_until(lambda: desktop.state(TITLE["foo"]) == choices(TITLE["foo"], NAMED["foo"]["Option2"]), '"Insane" selected')
+        press(desktop, TITLE["foo"])
+        by_keys(desktop, TITLE["foo"])
+        desktop.wait_for_frame(TITLE["foo"])
+        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"], NAMED["foo"]["Option2"]), "foo shown again")
+        expect(desktop.x_window(TITLE["foo"]), first_window, "the X window of foo shown again")
 
 
 def commands(program, output_dir):
@@ -143,6 +143,14 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "suppor
     USERS_CHANGES = json.load(table)
 
 
+def choices(title, *chosen):
+    """A window's state as Desktop.state gives it when only the named option buttons
+    and check boxes are set."""
+    return ", ".join(f"{name} {'set' if name in chosen else 'clear'}"
+                     for role, name, _ in sorted(CONTROLS[title])
+                     if role in ("check box", "radio button"))
+
+
 def role_of_control(title, name):
     return next(role for role, control, _ in CONTROLS[title] if control == name)
 
@@ -172,8 +180,8 @@ def keys(program, output_dir):
     """Tab and Shift+Tab go round each window's controls both ways; Enter (the main
     key or the keypad's) presses the push button that has the focus, and nothing
     else; Escape presses nothing."""
-    order = {"foo": ["Sane", "OK"], "Check this out": ["Beer", "Crisps", "Yum!"],
-             "Form2": ["What is your name?", "What is your quest?", "Onward!"]}
+    order = {TITLE["foo"]: [NAMED["foo"]["Option1"], NAMED["foo"]["Command1"]], TITLE["check"]: [NAMED["check"]["Check1"], NAMED["check"]["Check2"], NAMED["check"]["Command1"]],
+             TITLE["quest"]: [NAMED["quest"]["Text1"], NAMED["quest"]["Text2"], NAMED["quest"]["Command1"]]}
     with Desktop(program).start() as desktop:
         for title, names in order.items():
             by_keys(desktop, title)
@@ -224,34 +232,34 @@ def state_survives(program, output_dir):
 
 def after_alt_c(desktop, what):
     """Opens "Choices" with Alt+C, checks that it is the only menu open, and closes it."""
-    desktop.keys("Form1", "alt+c")
+    desktop.keys(TITLE["Form1"], "alt+c")
     wait_until(lambda: open_popups(desktop), 'a menu to open on Alt+C')
-    expect(open_popups(desktop), ["Choices"], what)
+    expect(open_popups(desktop), [MENU["Choices"]], what)
     desktop.press("Escape")
     wait_until(lambda: open_popups(desktop) == [], "the menu to close on Escape")
 
 
 def menus(program, output_dir):
     with Desktop(program).start() as desktop:
-        exit_item = menu_item(desktop, "Exit")
+        exit_item = menu_item(desktop, MENU["Exit"])
         expect(exit_item.getState().contains(pyatspi.STATE_ENABLED), False, '"Exit" enabled')
         # Neither Alt+E nor a click opens "Exit". What comes next shows that each has
         # been handled: Alt+C then opens "Choices", and only that.
-        desktop.keys("Form1", "alt+e")
+        desktop.keys(TITLE["Form1"], "alt+e")
         after_alt_c(desktop, "menus open after Alt+E")
         desktop.click(exit_item)
         after_alt_c(desktop, 'menus open after a click on "Exit"')
 
-        menu_by_keys(desktop, ("alt+d", "m"), ("Dialogue Boxes", "MsgBoxes"))
-        wait_until(lambda: open_popups(desktop) == ["Dialogue Boxes", "MsgBoxes"],
+        menu_by_keys(desktop, ("alt+d", "m"), (MENU["DialogueBoxes"], MENU["MsgBoxes"]))
+        wait_until(lambda: open_popups(desktop) == [MENU["DialogueBoxes"], MENU["MsgBoxes"]],
                    'the cascade of "MsgBoxes"')
-        parent = extents(popup_of(desktop, "Dialogue Boxes"))
-        child = extents(popup_of(desktop, "MsgBoxes"))
+        parent = extents(popup_of(desktop, MENU["DialogueBoxes"]))
+        child = extents(popup_of(desktop, MENU["MsgBoxes"]))
         if not (child[0] >= parent[0] + parent[2] - 8 and parent[1] <= child[1] < parent[1] + parent[3]):
             raise Failure(f'"MsgBoxes" at {child} does not cascade beside its menu at {parent}')
         # The menus are on the screen before they are painted.
         wait_until(lambda: desktop.colours(child) > 2, 'the "MsgBoxes" menu to be painted')
-        form1 = desktop.x_geometry("Form1")
+        form1 = desktop.x_geometry(TITLE["Form1"])
         right = max(form1[0] + form1[2], child[0] + child[2]) + 4
         bottom = max(form1[1] + form1[3], child[1] + child[3]) + 4
         desktop.screenshot(os.path.join(output_dir, "Form1-menus.png"),
@@ -260,12 +268,12 @@ def menus(program, output_dir):
         # "For Outputs" closes the menus and does nothing else.
         desktop.press("o")
         wait_until(lambda: open_popups(desktop) == [], "the menus to close")
-        for name in ["Menus", "For Inputs"]:
-            path = {"Menus": ("Choices", "Menus"), "For Inputs": ("Dialogue Boxes", "MsgBoxes", "For Inputs")}
+        for name in [MENU["Menus"], MENU["ForInputs"]]:
+            path = {MENU["Menus"]: (MENU["Choices"], MENU["Menus"]), MENU["ForInputs"]: (MENU["DialogueBoxes"], MENU["MsgBoxes"], MENU["ForInputs"])}
             choose_by_mouse(desktop, *path[name])
             wait_until(lambda: open_popups(desktop) == [], f'the menus to close after "{name}"')
         # A handler would have run before the menus closed.
-        expect(set(desktop.frames()), {"Form1"}, "windows after items without handlers")
+        expect(set(desktop.frames()), {TITLE["Form1"]}, "windows after items without handlers")
 
 
 def geometry(program, output_dir, scale=1, by_dpi=False):
@@ -285,18 +293,18 @@ def geometry(program, output_dir, scale=1, by_dpi=False):
         for title in FORM_TITLES:
             x, y, width, height = desktop.x_geometry(title)
             expect_on_screen(desktop, title)
-            if title == "Form1":
+            if title == TITLE["Form1"]:
                 menu_bar = desktop.frame(title).getChildAtIndex(1)
                 height -= extents(menu_bar)[3]
-            expect((width, height), (312 * scale, 216 * scale), f'the client area of "{title}" in X pixels')
-            if title != "Form1":
+            expect((width, height), tuple(side * scale for side in CLIENT[title]), f'the client area of "{title}" in X pixels')
+            if title != TITLE["Form1"]:
                 expect_places(desktop, title, scale)
                 expect_found_at_their_places(desktop, title)
 
         # A text's characters, found at their places on the screen, and their places
         # found at the characters.
-        box = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
-        desktop.activate("Form2")
+        box = desktop.find(desktop.frame(TITLE["quest"]), "text", NAMED["quest"]["Text1"])
+        desktop.activate(TITLE["quest"])
         type_each(desktop, box, "Wi\U0001F600")
         text = box.queryText()
         bx, by, bw, bh = extents(box)
@@ -313,7 +321,7 @@ def geometry(program, output_dir, scale=1, by_dpi=False):
         # What a person sees there: the text's ink lies in the characters' places, and
         # each place holds some of it. (The focus goes on, so that no caret is drawn.)
         desktop.press("Tab")
-        wait_until(lambda: focused_name(desktop, "Form2") == "What is your quest?", "the focus to go on")
+        wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAMED["quest"]["Text2"], "the focus to go on")
         places = [text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS) for offset in range(3)]
         top = min(place[1] for place in places)
         bottom = max(place[1] + place[3] for place in places)
@@ -382,13 +390,13 @@ def global_menu(program, output_dir):
     # menu bar stays in its window, where its keys work as everywhere, above the client
     # area.
     with Desktop(program, services=["com.canonical.AppMenu.Registrar"]).start() as desktop:
-        menu_bar = desktop.frame("Form1").getChildAtIndex(1)
+        menu_bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
         expect(role_of(menu_bar), "menu bar", "the role of Form1's second child")
         wait_until(lambda: showing(menu_bar), "the menu bar to show in Form1")
-        x, y, width, height = desktop.x_geometry("Form1")
-        expect((width, height - extents(menu_bar)[3]), (312, 216), "the client area of Form1 in X pixels")
-        by_keys(desktop, "foo")
-        desktop.wait_for_frame("foo")
+        x, y, width, height = desktop.x_geometry(TITLE["Form1"])
+        expect((width, height - extents(menu_bar)[3]), CLIENT[TITLE["Form1"]], "the client area of Form1 in X pixels")
+        by_keys(desktop, TITLE["foo"])
+        desktop.wait_for_frame(TITLE["foo"])
 
 
 def accessibility(program, output_dir):
@@ -400,10 +408,10 @@ def accessibility(program, output_dir):
             named = sorted((role, name) for role, name, _ in desktop.controls(title))
             expect(named, sorted((role, name) for role, name, _ in controls), f'what "{title}" exposes')
             expect(role_of(desktop.frame(title)), "frame", f'the role of "{title}"')
-        for name, enabled in [("Choices", True), ("Dialogue Boxes", True), ("Exit", False), ("Yes", False)]:
+        for name, enabled in [(MENU["Choices"], True), (MENU["DialogueBoxes"], True), (MENU["Exit"], False), (MENU["Yes"], False)]:
             expect(menu_item(desktop, name).getState().contains(pyatspi.STATE_ENABLED), enabled,
                    f'"{name}" enabled')
-        for name, key in [("Choices", "Alt+C"), ("Dialogue Boxes", "Alt+D"), ("Exit", "Alt+E")]:
+        for name, key in [(MENU["Choices"], "Alt+C"), (MENU["DialogueBoxes"], "Alt+D"), (MENU["Exit"], "Alt+E")]:
             expect(menu_item(desktop, name).queryAction().getKeyBinding(0), key, f'the access key of "{name}"')
 
 
@@ -432,7 +440,7 @@ def touches_nothing(program, output_dir):
             desktop.wait_for_frame(title)
             desktop.close_frame(title)
             desktop.wait_for_no_frame(title)
-        desktop.close_frame("Form1")
+        desktop.close_frame(TITLE["Form1"])
         expect(desktop.app.wait(timeout=10), 0, "the exit status")
     violations = []
     with open(log) as calls:
@@ -503,13 +511,13 @@ def paste_megabyte(program, output_dir):
     filler = "x" * (limit - len(held) - 1)
     pasted = filler + "😀" + "tail " * (1024 * 1024 // 5)
     with Desktop(program).start() as desktop:
-        by_keys(desktop, "Form2")
-        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        by_keys(desktop, TITLE["quest"])
+        box = desktop.find(desktop.wait_for_frame(TITLE["quest"]), "text", NAMED["quest"]["Text1"])
         desktop.own_clipboard(held)
-        desktop.keys("Form2", "ctrl+v")
+        desktop.keys(TITLE["quest"], "ctrl+v")
         wait_until(lambda: text_of(box) == held, "the box to hold the first paste")
         desktop.own_clipboard(pasted)
-        desktop.keys("Form2", "ctrl+v")
+        desktop.keys(TITLE["quest"], "ctrl+v")
         wait_until(lambda: len(text_of(box)) > len(held), "the megabyte to arrive")
         text = text_of(box)
         units = len(text.encode("utf-16-le", "surrogatepass")) // 2
@@ -519,23 +527,23 @@ def paste_megabyte(program, output_dir):
                "half a character in the box")
         # The cut paste is one undo step: Ctrl+Z gives back what the box held before it,
         # and Ctrl+Shift+Z what the paste put in.
-        desktop.keys("Form2", "ctrl+z")
+        desktop.keys(TITLE["quest"], "ctrl+z")
         wait_until(lambda: text_of(box) == held, "Ctrl+Z to take back the megabyte's paste")
-        desktop.keys("Form2", "ctrl+shift+z")
+        desktop.keys(TITLE["quest"], "ctrl+shift+z")
         wait_until(lambda: text_of(box) == held + filler, "Ctrl+Shift+Z to paste it again")
 
         # The middle button pastes the primary selection into the other, empty box: its
         # limit falls inside an emoji too.
-        other = desktop.find(desktop.frame("Form2"), "text", "What is your quest?")
+        other = desktop.find(desktop.frame(TITLE["quest"]), "text", NAMED["quest"]["Text2"])
         desktop.own_clipboard("y" * (limit - 1) + "\U0001F600" + "tail", selection="primary")
         x, y, width, height = extents(other)
         desktop.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
                      "click", "2"])
         wait_until(lambda: text_of(other), "the middle button's paste to arrive")
         expect(text_of(other), "y" * (limit - 1), "the other box after the middle button's paste")
-        desktop.keys("Form2", "ctrl+z")
+        desktop.keys(TITLE["quest"], "ctrl+z")
         wait_until(lambda: text_of(other) == "", "Ctrl+Z to take back the middle button's paste")
-        desktop.keys("Form2", "ctrl+shift+z")
+        desktop.keys(TITLE["quest"], "ctrl+shift+z")
         wait_until(lambda: text_of(other) == "y" * (limit - 1), "Ctrl+Shift+Z to paste it again")
 
 
@@ -561,8 +569,8 @@ def text_in_characters(program, output_dir):
         wait_until(told, f"the bus to hear {what}; it heard {heard}")
 
     with Desktop(program).start() as desktop:
-        by_keys(desktop, "Form2")
-        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        by_keys(desktop, TITLE["quest"])
+        box = desktop.find(desktop.wait_for_frame(TITLE["quest"]), "text", NAMED["quest"]["Text1"])
         events = ["object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved"]
         pyatspi.Registry.registerEventListener(listen, *events)
         try:
@@ -641,7 +649,7 @@ def bus_fuzz(program, output_dir):
                 name = bus.call(bus_name, path, "org.freedesktop.DBus.Properties", "Get", "ss",
                                 (busfuzz.ACCESSIBLE, "Name"))[0]
                 boxes[name] = path
-        expect(sorted(boxes), ["What is your name?", "What is your quest?"], "the text boxes on the bus")
+        expect(sorted(boxes), [NAMED["quest"]["Text1"], NAMED["quest"]["Text2"]], "the text boxes on the bus")
         started = time.monotonic()
         findings = busfuzz.fuzz(bus, bus_name, boxes, seed)
         slowest, what = bus.slowest
@@ -677,8 +685,8 @@ def doors(program, output_dir):
     afterwards the windows still open and close by their keys."""
     typed = "Arthur"
     with Desktop(program).start() as desktop:
-        by_keys(desktop, "Form2")
-        box = desktop.find(desktop.wait_for_frame("Form2"), "text", "What is your name?")
+        by_keys(desktop, TITLE["quest"])
+        box = desktop.find(desktop.wait_for_frame(TITLE["quest"]), "text", NAMED["quest"]["Text1"])
         type_each(desktop, box, typed)
         bus = busfuzz.Bus()
         bus_name = bus.application(os.path.basename(program))
@@ -704,7 +712,7 @@ def doors(program, output_dir):
                                   text=True)
 
         def retype():
-            desktop.keys("Form2", "ctrl+a", "BackSpace")
+            desktop.keys(TITLE["quest"], "ctrl+a", "BackSpace")
             wait_until(lambda: text_of(box) == "", "the box to be emptied")
             type_each(desktop, box, typed)
 
@@ -716,7 +724,7 @@ def doors(program, output_dir):
             for kind, expected in pasted.items():
                 owner = peer("own", selection.upper(), kind)
                 expect(owner.stdout.readline().strip(), "owned", f"the {kind} owner of {selection}")
-                desktop.activate("Form2")
+                desktop.activate(TITLE["quest"])
                 what = f"a paste from the {kind} owner of {selection}"
                 if selection == "clipboard":
                     desktop.press("ctrl+v")
@@ -742,7 +750,7 @@ def doors(program, output_dir):
                     retype()
 
         # Drops from another program onto the box.
-        window = desktop.x_window("Form2")
+        window = desktop.x_window(TITLE["quest"])
         dropped = "dropped \U0001F600 text"
         for kind in ("text", "odd", "bogus-types", "megabyte", "dies"):
             x, y, width, height = extents(box)
@@ -769,7 +777,7 @@ def doors(program, output_dir):
                 retype()
 
         # Client messages and key events of every kind, sent to every window.
-        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
+        for title in [TITLE["Form1"]] + [title for title, _, _ in COMMANDS]:
             if title not in desktop.frames():
                 by_keys(desktop, title)
                 desktop.wait_for_frame(title)
@@ -783,7 +791,7 @@ def doors(program, output_dir):
 
         # A drag message that names a window of the program itself as the drag's source
         # (Qt alone would make that window deaf to keys and focus for good).
-        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
+        for title in [TITLE["Form1"]] + [title for title, _, _ in COMMANDS]:
             if title not in desktop.frames():
                 by_keys(desktop, title)
                 desktop.wait_for_frame(title)
@@ -817,8 +825,8 @@ def doors(program, output_dir):
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
             press(desktop, title)
-        by_keys(desktop, "Form2")
-        desktop.wait_for_frame("Form2")
+        by_keys(desktop, TITLE["quest"])
+        desktop.wait_for_frame(TITLE["quest"])
         held("the windows shown and hidden again")
 
 
@@ -835,18 +843,18 @@ def qt_deafened_by_a_drag_message(program, output_dir):
     go, once it does not."""
     baseline = baseline_of(program)
     with Desktop(baseline).start() as desktop:
-        menu_by_keys(desktop, ["alt+c"], ["Choices"])
-        wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices" before the message')
+        menu_by_keys(desktop, ["alt+c"], [MENU["Choices"]])
+        wait_until(lambda: MENU["Choices"] in open_popups(desktop), 'the menu of "Choices" before the message')
         desktop.press("Escape")
         wait_until(lambda: not open_popups(desktop), "the menu to close")
-        window = desktop.x_window("Form1")
+        window = desktop.x_window(TITLE["Form1"])
         sender = desktop._spawn([sys.executable, XPEER, "enter", window, window], stdout=subprocess.PIPE,
                                 text=True)
         expect(sender.communicate(timeout=30)[0].strip(), "entered", "the drag message")
         desktop.run(["xdotool", "windowactivate", window], check=False)
         desktop.press("alt+c")
         try:
-            wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices"', timeout=5)
+            wait_until(lambda: MENU["Choices"] in open_popups(desktop), 'the menu of "Choices"', timeout=5)
         except Failure:
             print("Qt still makes a window deaf by a drag message that names it as the source")
             return
@@ -953,16 +961,16 @@ def announced_when_accessibility_comes(desktop, activations):
     desktop.run(["xprop", "-root", "-remove", "AT_SPI_BUS"])
     desktop.app = desktop._spawn([desktop.program], env=env, cwd=desktop.dir,
                                  stderr=open(desktop.stderr_path, "w"))
-    desktop.run(["xdotool", "windowactivate", "--sync", desktop.x_window("Form1", timeout=30)])
+    desktop.run(["xdotool", "windowactivate", "--sync", desktop.x_window(TITLE["Form1"], timeout=30)])
 
     address = desktop.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"]).strip()
     door = desktop._spawn([sys.executable, "-c", ACCESSIBILITY_DOOR, address], env=env)
     bus = busfuzz.Bus()
     name = os.path.basename(desktop.program)
-    bus_name = wait_until(lambda: bus.application(name, "Form1"), f"{name} on the accessibility bus")
-    desktop.wait_for_frame("Form1")
-    heard = activations.until_now(bus_name).count(bus.windows(bus_name)["Form1"])
+    bus_name = wait_until(lambda: bus.application(name, TITLE["Form1"]), f"{name} on the accessibility bus")
+    desktop.wait_for_frame(TITLE["Form1"])
+    heard = activations.until_now(bus_name).count(bus.windows(bus_name)[TITLE["Form1"]])
     for process in (desktop.app, door):
         process.kill()
         process.wait()
@@ -1000,16 +1008,16 @@ def qt_faults_on_the_bus(program, output_dir):
     baseline = baseline_of(program)
     mended = []
     with Desktop(baseline, environment={"QT_SCALE_FACTOR": "2"}).start() as desktop:
-        by_keys(desktop, "Form2")
-        desktop.wait_for_frame("Form2")
+        by_keys(desktop, TITLE["quest"])
+        desktop.wait_for_frame(TITLE["quest"])
         bus = busfuzz.Bus()
-        bus_name = bus.application(os.path.basename(baseline), "Form1")
+        bus_name = bus.application(os.path.basename(baseline), TITLE["Form1"])
         box = next(path for path in busfuzz.objects(bus, bus_name)
                    if bus.call(bus_name, path, busfuzz.ACCESSIBLE, "GetRoleName")[0] == "text")
 
         # Places in logical pixels, half the screen's at scale 2.
-        width = desktop.x_geometry("Form1")[2]
-        bar = desktop.frame("Form1").getChildAtIndex(1)
+        width = desktop.x_geometry(TITLE["Form1"])[2]
+        bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "Form1's second child")
         if extents(bar)[2] * 2 != width:
             mended.append(f"the menu bar is {extents(bar)[2]} pixels wide on the bus, the window {width} "
@@ -1036,7 +1044,7 @@ def qt_faults_on_the_bus(program, output_dir):
         desktop.app.kill()
         desktop.app.wait()
         desktop.start_program()
-        bus_name = bus.application(os.path.basename(baseline), "Form1")
+        bus_name = bus.application(os.path.basename(baseline), TITLE["Form1"])
         try:
             bus.call(bus_name, busfuzz.ROOT, "org.freedesktop.DBus.Properties", "GetAll", "s",
                      (busfuzz.ACCESSIBLE,))
@@ -1151,7 +1159,6 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
         scale = text_scale
         if kind in ("xfce", "mate"):
             scale = (desktop.xft_dpi() or 96) / 96
-        size = (round(312 * scale), round(216 * scale))
         if GTK_THEME in needed:
             with open(f"/proc/{desktop.app.pid}/maps") as maps:
                 expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
@@ -1160,7 +1167,8 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
             wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
-            expect(desktop.x_geometry(title)[2:], size, f'the client area of "{title}" in X pixels')
+            expect(desktop.x_geometry(title)[2:], tuple(round(side * scale) for side in CLIENT[title]),
+                   f'the client area of "{title}" in X pixels')
             expect_on_screen(desktop, title)
             expect_places(desktop, title, scale)
             wait_painted(desktop, title)
@@ -1304,8 +1312,8 @@ def kde_access_keys(program, output_dir):
             desktop.write_setting("breezerc", f"[Style]\nMnemonicsMode={mode}\n")
             close_form1(desktop)
             desktop.start_program()
-            desktop.activate("Form1")
-            bar = desktop.frame("Form1").getChildAtIndex(1)
+            desktop.activate(TITLE["Form1"])
+            bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
             expect(role_of(bar), "menu bar", "the role of Form1's second child")
             wait_until(lambda: showing(bar), "the menu bar to show in Form1")
             left, top, width, height = extents(bar)
@@ -1382,14 +1390,14 @@ def layouts(program, output_dir, display="x11"):
 
             desktop.set_layouts(layout.split(","))
             for title, keys, path in COMMANDS:
-                desktop.activate("Form1")
+                desktop.activate(TITLE["Form1"])
                 desktop.press(physical(keys[0]))
                 wait_until(lambda: path[0] in open_popups(desktop), f'the menu of "{path[0]}" in {layout}')
                 desktop.press(physical(keys[1]))
                 wait_until(lambda: desktop.is_active(title), f'"{title}" shown by its access keys in {layout}')
                 frame = desktop.frame(title)
-                if title == "Form2":
-                    box = desktop.find(frame, "text", "What is your name?")
+                if title == TITLE["quest"]:
+                    box = desktop.find(frame, "text", NAMED["quest"]["Text1"])
                     box.queryEditableText().setTextContents("")
                     wait_until(lambda: focused_name(desktop, title) == box.name, "the focus in the name box")
                     desktop.press(physical("c"))
@@ -1401,9 +1409,9 @@ def layouts(program, output_dir, display="x11"):
             # not on Plasma, whose own style for Qt 6 programs (Breeze, with Plasma 6)
             # puts no menu bar in its keyboard mode by Alt alone, in any program.
             if display != "kde":
-                desktop.activate("Form1")
+                desktop.activate(TITLE["Form1"])
                 desktop.press("alt")
-                command_by_letters(desktop, physical, "co", "Choices", "foo", f"after Alt in {layout}")
+                command_by_letters(desktop, physical, "co", MENU["Choices"], TITLE["foo"], f"after Alt in {layout}")
             if display == "x11" and typed != "c":
                 open_from_the_extension(desktop, physical, layout)
         close_form1(desktop)
@@ -1421,10 +1429,10 @@ def qt_access_keys_in_other_layouts(program, output_dir):
     with Desktop(baseline_of(program)).start() as desktop:
         for layout in ("ru,us", "ru"):
             desktop.set_layouts(layout.split(","))
-            desktop.activate("Form1")
+            desktop.activate(TITLE["Form1"])
             desktop.press(f"alt+{X_KEY_CODES['c']}")
             try:
-                wait_until(lambda: "Choices" in open_popups(desktop), 'the menu of "Choices"', timeout=3)
+                wait_until(lambda: MENU["Choices"] in open_popups(desktop), 'the menu of "Choices"', timeout=3)
             except Failure:
                 if layout != "ru":
                     raise Failure(f"Qt alone no longer opens a menu by Alt and a key in {layout}")
@@ -1433,9 +1441,9 @@ def qt_access_keys_in_other_layouts(program, output_dir):
                 mended.append("Alt and the key marked C open the menu with no Latin layout in the keymap")
             desktop.press(str(X_KEY_CODES["o"]))
             try:
-                wait_until(lambda: desktop.is_active("foo"), '"foo" shown', timeout=3)
+                wait_until(lambda: desktop.is_active(TITLE["foo"]), '"foo" shown', timeout=3)
                 mended.append(f"the key marked O chooses the open menu's item in {layout}")
-                press(desktop, "foo")
+                press(desktop, TITLE["foo"])
             except Failure:
                 desktop.press("Escape")
                 wait_until(lambda: not open_popups(desktop), "the menu to close")
@@ -1464,17 +1472,17 @@ def open_from_the_extension(desktop, physical, layout):
     def title_shows():
         # By its state alone: a screen reader may keep the interfaces that it first read
         # of a title, and Qt's bridge gives a title with no place no extents at all.
-        return menu_item(desktop, "Dialogue Boxes").getState().contains(pyatspi.STATE_SHOWING)
+        return menu_item(desktop, MENU["DialogueBoxes"]).getState().contains(pyatspi.STATE_SHOWING)
 
-    x, y, width, height = desktop.x_geometry("Form1")
-    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window("Form1"), "110", str(height)])
+    x, y, width, height = desktop.x_geometry(TITLE["Form1"])
+    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window(TITLE["Form1"]), "110", str(height)])
     wait_until(lambda: not title_shows(),
                '"Dialogue Boxes" to move into the extension')
-    bx, by, bw, bh = extents(desktop.frame("Form1").getChildAtIndex(1))
+    bx, by, bw, bh = extents(desktop.frame(TITLE["Form1"]).getChildAtIndex(1))
     desktop.run(["xdotool", "mousemove", "--sync", str(bx + bw - 6), str(by + bh // 2), "click", "1"])
     wait_until(title_shows, "the extension's menu to open")
-    command_by_letters(desktop, physical, "di", "Dialogue Boxes", "Form2", f"from the extension in {layout}")
-    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window("Form1"), str(width), str(height)])
+    command_by_letters(desktop, physical, "di", MENU["DialogueBoxes"], TITLE["quest"], f"from the extension in {layout}")
+    desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window(TITLE["Form1"]), str(width), str(height)])
     wait_until(title_shows, '"Dialogue Boxes" back on the bar')
 
 
@@ -1483,16 +1491,16 @@ def change_by_keys(desktop, title, select):
     takes when it is shown; returns the window's state afterwards. select is the key
     that selects an option button or toggles a check box on this desktop besides
     Space; Enter elsewhere does nothing there."""
-    first = CONTROLS[title][1 if title == "Form2" else 0][1]
+    first = CONTROLS[title][1 if title == TITLE["quest"] else 0][1]
     wait_until(lambda: focused_name(desktop, title) == first, f'the focus on "{first}" of "{title}"')
-    if title == "foo":
+    if title == TITLE["foo"]:
         desktop.keys(title, select)
-        return "Insane clear, Sane set"
-    if title == "Check this out":
+        return choices(TITLE["foo"], NAMED["foo"]["Option1"])
+    if title == TITLE["check"]:
         # Where Enter is not the desktop's key, Beer stays set only if it did nothing.
         keys = ["Return", "space"] if select == "space" else ["Return"]
         desktop.keys(title, *keys, "Tab", "space")
-        return "Beer set, Crisps set"
+        return choices(TITLE["check"], NAMED["check"]["Check1"], NAMED["check"]["Check2"])
     # The focus is on the first box; Tab goes on to the next.
     desktop.activate(title)
     for index, (_, text) in enumerate(USERS_CHANGES[title]["type"]):
@@ -1557,11 +1565,11 @@ def qt_client_cut_on_gnome_at_150(program, output_dir):
     needed, _ = DESKTOPS["gnome"]
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome", scale=1.5).start() as desktop:
-        desktop.activate("Form1")
+        desktop.activate(TITLE["Form1"])
         if qt_version(desktop) < (6, 5):
             print("skipped: Qt draws no fractional scale before 6.5")
             return "skipped"
-        width = client_width_on_screen(desktop, "Form1", os.path.join(output_dir, "qt-alone-gnome-1.5.png"))
+        width = client_width_on_screen(desktop, TITLE["Form1"], os.path.join(output_dir, "qt-alone-gnome-1.5.png"))
         print(f"Form1 of Qt alone: {width} pixels wide on the screen at 1.5, of 468")
         if width == 468:
             raise Failure("Qt alone now shows the whole client area on GNOME Shell at 1.5: the README's "
@@ -1602,7 +1610,7 @@ def change_close_and_press(desktop, select):
 def close_form1(desktop):
     """Closes Form1 by its frame: the run ends with status 0, having made no socket of
     its own and written nothing to standard error."""
-    desktop.close_frame("Form1")
+    desktop.close_frame(TITLE["Form1"])
     try:
         status = desktop.app.wait(timeout=10)
     except subprocess.TimeoutExpired:
@@ -1623,9 +1631,9 @@ def qt_large_text_on_gnome_wayland(program, output_dir):
     needed, _ = DESKTOPS["gnome"]
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome", text_scale=1.25).start() as desktop:
-        desktop.activate("Form1")
-        _, _, width, _ = extents(desktop.frame("Form1"))
-        on_screen = desktop.shell.windows()["Form1"]["width"]
+        desktop.activate(TITLE["Form1"])
+        _, _, width, _ = extents(desktop.frame(TITLE["Form1"]))
+        on_screen = desktop.shell.windows()[TITLE["Form1"]]["width"]
         print(f"Form1 is {width} logical pixels wide and {on_screen} pixels on the screen")
         if on_screen >= round(width * 1.25):
             raise Failure("Qt alone enlarges its windows by GNOME's text scaling factor on Wayland: the "
@@ -1650,33 +1658,33 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     expect_installed(needed + [QT_WAYLAND_PLUGIN])
     on_screen = scale * text_scale  # Pixels on the screen to one logical pixel of the program.
     with Desktop(program, display=kind, scale=scale, text_scale=text_scale).start() as desktop:
-        desktop.activate("Form1")
+        desktop.activate(TITLE["Form1"])
         expect_one_application(desktop)
         # Qt draws at the monitor's scale from Qt 6.5 on; before, at the next whole
         # scale, and the compositor shrinks the picture to the monitor's scale.
         drawn = scale if qt_version(desktop) >= (6, 5) else math.ceil(scale)
         print(f"Qt {'.'.join(map(str, qt_version(desktop)))} draws at {drawn} on a monitor at {scale}")
         on_buffer = drawn * text_scale  # Pixels that Qt draws to one logical pixel.
-        bar = desktop.frame("Form1").getChildAtIndex(1)
+        bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
-               ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
+               [MENU["Choices"], MENU["DialogueBoxes"], MENU["Exit"]], "the titles of Form1's menu bar")
 
         frames = {}
-        for title in ["Form1"] + [title for title, _, _ in COMMANDS]:
-            if title != "Form1":
+        for title in [TITLE["Form1"]] + [title for title, _, _ in COMMANDS]:
+            if title != TITLE["Form1"]:
                 by_keys(desktop, title)
                 desktop.wait_for_frame(title)
                 wait_until(lambda: desktop.is_active(title), f'"{title}" to become active when shown')
             _, _, width, height = extents(desktop.frame(title))
-            menu = extents(bar)[3] if title == "Form1" else 0
+            menu = extents(bar)[3] if title == TITLE["Form1"] else 0
             client = (width, height - menu)
             if on_screen == int(on_screen):
-                expect(client, (312, 216), f'the client area of "{title}" in logical pixels')
+                expect(client, CLIENT[title], f'the client area of "{title}" in logical pixels')
             else:
                 # At a fractional scale Qt's Wayland plugin rounds the frame's margins to
                 # logical pixels, and a client area may come out a logical pixel short.
-                expect(all(0 <= described - actual <= 1 for actual, described in zip(client, (312, 216))),
-                       True, f'the client area of "{title}" within a logical pixel of 312 x 216: {client}')
+                expect(all(0 <= described - actual <= 1 for actual, described in zip(client, CLIENT[title])),
+                       True, f'the client area of "{title}" within a logical pixel of {CLIENT[title]}: {client}')
             window = None
             if kind == "gnome":
                 shown = desktop.shell.windows()
@@ -1693,7 +1701,7 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 expect(min(frames[title]) >= 0, True,
                        f'"{title}" on GNOME Shell ({window}) holding its client area at {on_buffer} '
                        f'pixels to a logical pixel')
-            if title != "Form1":
+            if title != TITLE["Form1"]:
                 expect_places(desktop, title)
             if not desktop.shell.takes_pictures():
                 continue
@@ -1711,12 +1719,12 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 size, _ = picture_of_client(desktop, title, picture, window, in_picture)
             if kind == "kde" and size:
                 # The compositor rounds a size that falls inside a pixel half up.
-                expect(size, (math.floor(312 * on_screen + 0.5), math.floor((216 + menu) * on_screen + 0.5)),
+                expect(size, (math.floor(CLIENT[title][0] * on_screen + 0.5), math.floor((CLIENT[title][1] + menu) * on_screen + 0.5)),
                        f'"{title}" on the screen in pixels')
-            if title == "Form1":
+            if title == TITLE["Form1"]:
                 if kind == "gnome" and desktop.shell.logical_layout() and drawn == scale:
                     # Qt alone cuts a pixel at 1.5 (qt_client_cut_on_gnome_at_150).
-                    whole = round(312 * on_screen)
+                    whole = round(CLIENT[title][0] * on_screen)
                     expect(client_width_on_screen(desktop, title, picture) in (whole, whole - (scale == 1.5)), True,
                            f'Form1\'s client area {whole} pixels wide on the screen')
                 continue
@@ -1783,47 +1791,47 @@ def walk_with_a_screen_reader(desktop, orca):
                 raise Failure(f"Orca said {part!r} for {what or keys}: {said!r}")
         return said
 
-    step(None, "Form1 frame", what="the start")
+    step(None, f"{TITLE['Form1']} frame", what="the start")
     # The menus, item by item.
-    step("alt+c", "Options")
-    step("Down", "Check Boxes")
-    step("Down", "Menus")
-    step("Right", "Input Boxes")
-    step("Down", "MsgBoxes")
-    step("Right", "For Outputs")
-    step("Down", "For Inputs")
-    step("Right", "Exit", UNAVAILABLE, what='the disabled title "Exit"')
-    step("Right", "Options")
+    step("alt+c", MENU["Options"])
+    step("Down", MENU["CheckBoxes"])
+    step("Down", MENU["Menus"])
+    step("Right", MENU["InputBoxes"])
+    step("Down", MENU["MsgBoxes"])
+    step("Right", MENU["ForOutputs"])
+    step("Down", MENU["ForInputs"])
+    step("Right", MENU["Exit"], UNAVAILABLE, what='the disabled title "Exit"')
+    step("Right", MENU["Options"])
 
     # The option window: each option with its state, the push button by Enter.
-    step("Return", "foo frame", "Sane", "radio button", "not selected")
+    step("Return", f"{TITLE['foo']} frame", NAMED["foo"]["Option1"], "radio button", "not selected")
     step("space", "selected", absent=("not selected",), what="Space on Sane")
-    step("Tab", "OK", PUSH_BUTTON_ROLE)
-    step("shift+Tab", "Sane", "radio button", "selected", absent=("not selected",))
-    step("Down", "Insane", "radio button", "selected", absent=("not selected",))
-    step("Tab", "OK", PUSH_BUTTON_ROLE)
-    step("Return", "Form1 frame", what="Enter on OK")
+    step("Tab", NAMED["foo"]["Command1"], PUSH_BUTTON_ROLE)
+    step("shift+Tab", NAMED["foo"]["Option1"], "radio button", "selected", absent=("not selected",))
+    step("Down", NAMED["foo"]["Option2"], "radio button", "selected", absent=("not selected",))
+    step("Tab", NAMED["foo"]["Command1"], PUSH_BUTTON_ROLE)
+    step("Return", f"{TITLE['Form1']} frame", what="Enter on OK")
 
     # The check-box window, with Shift+Tab going back through it.
-    step("alt+c", "Options")
-    step("c", "Check this out frame", "Beer", "check box", "not checked")
+    step("alt+c", MENU["Options"])
+    step("c", f"{TITLE['check']} frame", NAMED["check"]["Check1"], "check box", "not checked")
     step("space", "checked", absent=("not checked",), what="Space on Beer")
-    step("Tab", "Crisps", "check box", "not checked")
-    step("Tab", "Yum!", PUSH_BUTTON_ROLE)
-    step("shift+Tab", "Crisps", "check box", "not checked")
-    step("shift+Tab", "Beer", "check box", "checked", absent=("not checked",))
-    step("shift+Tab", "Yum!", PUSH_BUTTON_ROLE)
+    step("Tab", NAMED["check"]["Check2"], "check box", "not checked")
+    step("Tab", NAMED["check"]["Command1"], PUSH_BUTTON_ROLE)
+    step("shift+Tab", NAMED["check"]["Check2"], "check box", "not checked")
+    step("shift+Tab", NAMED["check"]["Check1"], "check box", "checked", absent=("not checked",))
+    step("shift+Tab", NAMED["check"]["Command1"], PUSH_BUTTON_ROLE)
     # (The keypad's Enter is Orca's own "where am I" key, so a person with Orca
     # uses Return.)
-    step("Return", "Form1 frame", what="Enter on Yum!")
+    step("Return", f"{TITLE['Form1']} frame", what="Enter on Yum!")
 
     # The input window: each box by its question, forwards and back.
-    step("alt+d", "Input Boxes")
-    step("i", "Form2 frame", "What is your name?", "text")
+    step("alt+d", MENU["InputBoxes"])
+    step("i", f"{TITLE['quest']} frame", NAMED["quest"]["Text1"], "text")
     orca.wait_until_quiet()
     # A text with an emoji and an ideograph beyond the first 65536 code points, read
     # character by character backwards from its end: each is said whole.
-    name = desktop.find(desktop.frame("Form2"), "text", "What is your name?")
+    name = desktop.find(desktop.frame(TITLE["quest"]), "text", NAMED["quest"]["Text1"])
     if desktop.shell:
         # GNOME Shell's keyboard types no emoji: the text goes in through the bus, as
         # an input method's would, and the caret to its end.
@@ -1849,15 +1857,15 @@ def walk_with_a_screen_reader(desktop, orca):
     step("ctrl+Left", "Arthur")
     step("ctrl+Right", "Arthur")
     step("ctrl+Right", "Pendragon")
-    step("Tab", "What is your quest?", "text")
+    step("Tab", NAMED["quest"]["Text2"], "text")
     # Shift+Tab back into the filled box selects its text, and all of it is said.
-    step("shift+Tab", "What is your name?", "Arthur Pendragon", "selected")
-    step("Tab", "What is your quest?", "text")
-    step("Tab", "Onward!", PUSH_BUTTON_ROLE)
-    step("shift+Tab", "What is your quest?", "text")
-    step("shift+Tab", "What is your name?", "text")
-    step("shift+Tab", "Onward!", PUSH_BUTTON_ROLE)
-    step("space", "Form1 frame", what="Space on Onward!")
+    step("shift+Tab", NAMED["quest"]["Text1"], "Arthur Pendragon", "selected")
+    step("Tab", NAMED["quest"]["Text2"], "text")
+    step("Tab", NAMED["quest"]["Command1"], PUSH_BUTTON_ROLE)
+    step("shift+Tab", NAMED["quest"]["Text2"], "text")
+    step("shift+Tab", NAMED["quest"]["Text1"], "text")
+    step("shift+Tab", NAMED["quest"]["Command1"], PUSH_BUTTON_ROLE)
+    step("space", f"{TITLE['Form1']} frame", what="Space on Onward!")
 
 
 def act(node, *names):
@@ -1879,27 +1887,27 @@ def wayland(program, output_dir):
         return "skipped"
     # With the compositor and Qt's plugin installed, a failure to start is a failure.
     with Desktop(program, display="wayland").start() as desktop:
-        frame = desktop.frame("Form1")
+        frame = desktop.frame(TITLE["Form1"])
         bar = frame.getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "the role below Form1's client area")
         titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
-        expect(titles, ["Choices", "Dialogue Boxes", "Exit"], "the titles of Form1's menu bar")
+        expect(titles, [MENU["Choices"], MENU["DialogueBoxes"], MENU["Exit"]], "the titles of Form1's menu bar")
 
         # The road of one event, driven through the accessibility actions, since
         # there is no xdotool on Wayland.
-        act(menu_item(desktop, "Options"), "click", "press", "trigger")
-        desktop.wait_for_frame("foo")
-        expect(desktop.state("foo"), "Insane clear, Sane clear", "foo when first shown")
-        act(desktop.find(desktop.frame("foo"), "radio button", "Insane"), "click", "press", "toggle")
-        wait_until(lambda: desktop.state("foo") == "Insane set, Sane clear", '"Insane" selected')
-        act(desktop.find(desktop.frame("foo"), "push button", "OK"), "click", "press")
-        desktop.wait_for_no_frame("foo")
-        act(menu_item(desktop, "Options"), "click", "press", "trigger")
-        desktop.wait_for_frame("foo")
-        expect(desktop.state("foo"), "Insane set, Sane clear", "foo shown again")
+        act(menu_item(desktop, MENU["Options"]), "click", "press", "trigger")
+        desktop.wait_for_frame(TITLE["foo"])
+        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"]), "foo when first shown")
+        act(desktop.find(desktop.frame(TITLE["foo"]), "radio button", NAMED["foo"]["Option2"]), "click", "press", "toggle")
+        wait_until(lambda: desktop.state(TITLE["foo"]) == choices(TITLE["foo"], NAMED["foo"]["Option2"]), '"Insane" selected')
+        act(desktop.find(desktop.frame(TITLE["foo"]), "push button", NAMED["foo"]["Command1"]), "click", "press")
+        desktop.wait_for_no_frame(TITLE["foo"])
+        act(menu_item(desktop, MENU["Options"]), "click", "press", "trigger")
+        desktop.wait_for_frame(TITLE["foo"])
+        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"], NAMED["foo"]["Option2"]), "foo shown again")
 
 
-NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS["Form2"] if role == "text"]
+NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS[TITLE["quest"]] if role == "text"]
 
 # Each input method family tried: Qt's module for it, and its engines, each with the
 # keys that compose a word there, the word, the key that commits it and what that key
@@ -1979,14 +1987,14 @@ def kwin_input_method_after_a_close(program, output_dir):
     with desktop.start(with_program=False):
         desktop.wait_for_fcitx()
         desktop.start_program()
-        by_keys(desktop, "Form2")
-        desktop.activate("Form2")
-        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        by_keys(desktop, TITLE["quest"])
+        desktop.activate(TITLE["quest"])
+        wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
         desktop.turn_on_fcitx()
-        box = lambda: text_of(desktop.find(desktop.frame("Form2"), "text", NAME_BOX))
+        box = lambda: text_of(desktop.find(desktop.frame(TITLE["quest"]), "text", NAME_BOX))
         compose(desktop, keys, "alt+F4")
-        desktop.wait_for_no_frame("Form2")
-        by_keys(desktop, "Form2")
+        desktop.wait_for_no_frame(TITLE["quest"])
+        by_keys(desktop, TITLE["quest"])
         wait_until(lambda: word in box(), f"{word!r} in the box after Alt+F4")
         compose(desktop, keys, "space")
         wait_until(lambda: box().endswith(" "), "what was typed to arrive")
@@ -2027,16 +2035,16 @@ def input_method(program, output_dir, family, display="x11"):
         else:
             desktop.start_fcitx(engines + [KEYBOARDS[family]])
         desktop.start_program()
-        by_keys(desktop, "Form2")
-        desktop.activate("Form2")
-        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        by_keys(desktop, TITLE["quest"])
+        desktop.activate(TITLE["quest"])
+        wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
         if family == "fcitx":
             # Fcitx keeps its engine off in a window until it is turned on there.
             desktop.turn_on_fcitx()
-        name_box = lambda: desktop.find(desktop.frame("Form2"), "text", NAME_BOX)
+        name_box = lambda: desktop.find(desktop.frame(TITLE["quest"]), "text", NAME_BOX)
 
         def boxes():
-            frame = desktop.frame("Form2")
+            frame = desktop.frame(TITLE["quest"])
             return [text_of(desktop.find(frame, "text", name)) for name in (NAME_BOX, QUEST_BOX)]
 
         for engine in engines:
@@ -2049,25 +2057,25 @@ def input_method(program, output_dir, family, display="x11"):
 
             def ends_in_name_box(how, *ends, hides=False, expected=None):
                 before = boxes()
-                expect(focused_name(desktop, "Form2"), NAME_BOX, f"the box with the focus before {how}")
+                expect(focused_name(desktop, TITLE["quest"]), NAME_BOX, f"the box with the focus before {how}")
                 compose(desktop, keys, *ends)
                 if hides:
-                    desktop.wait_for_no_frame("Form2")
-                    by_keys(desktop, "Form2")
+                    desktop.wait_for_no_frame(TITLE["quest"])
+                    by_keys(desktop, TITLE["quest"])
                     if display == "kde" and kwin_loses_input_method_on_show(desktop):
                         # Another window made active and this one again, as a person
                         # finds to do (kwin_input_method_after_a_close).
-                        desktop.activate("Form1")
-                        desktop.activate("Form2")
+                        desktop.activate(TITLE["Form1"])
+                        desktop.activate(TITLE["quest"])
                 expected = [expected or [before[0] + word + (added if commit in ends else ""), before[1]]]
                 if hides and may_clear:
                     expected.append(before)
                 wait_until(lambda: boxes() in expected, f"{word!r} from {engine} in the name box after {how}")
                 if "Tab" in ends:
-                    expect(focused_name(desktop, "Form2"), QUEST_BOX, "the box with the focus after Tab")
+                    expect(focused_name(desktop, TITLE["quest"]), QUEST_BOX, "the box with the focus after Tab")
                     desktop.press("shift+Tab", "End")  # Back, and after the text, which Shift+Tab selects.
                 # The focus reaches the bus a moment after a window has become active.
-                wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX,
+                wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX,
                            f"the focus back in the name box after {how}")
 
             ends_in_name_box(commit, commit)
@@ -2082,12 +2090,12 @@ def input_method(program, output_dir, family, display="x11"):
                 # Onward! with the mouse: the button takes the focus, and the window hides.
                 before = boxes()
                 compose(desktop, keys)
-                desktop.click(desktop.find(desktop.frame("Form2"), "push button", PUSH_BUTTON["Form2"]))
-                desktop.wait_for_no_frame("Form2")
-                by_keys(desktop, "Form2")
+                desktop.click(desktop.find(desktop.frame(TITLE["quest"]), "push button", PUSH_BUTTON[TITLE["quest"]]))
+                desktop.wait_for_no_frame(TITLE["quest"])
+                by_keys(desktop, TITLE["quest"])
                 wait_until(lambda: boxes() in ([before[0] + word, before[1]],) + ((before,) if may_clear else ()),
                            f"{word!r} from {engine} in the name box after Onward!")
-                expect(focused_name(desktop, "Form2"), PUSH_BUTTON["Form2"],
+                expect(focused_name(desktop, TITLE["quest"]), PUSH_BUTTON[TITLE["quest"]],
                        "the control with the focus after Onward!")
                 desktop.press("shift+Tab", "shift+Tab", "End")
             # Fifteen times with Hangul, whose commit raced the close; five with the others.
@@ -2150,11 +2158,11 @@ def qt_input_method_on_gnome_wayland(program, output_dir):
         desktop.take_input_source(engine)
         desktop.start_program()
         version = qt_version(desktop)
-        by_keys(desktop, "Form2")
-        desktop.activate("Form2")
-        wait_until(lambda: focused_name(desktop, "Form2") == NAME_BOX, "the name box to have the focus")
+        by_keys(desktop, TITLE["quest"])
+        desktop.activate(TITLE["quest"])
+        wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
         desktop.type(keys + " ")
-        box = lambda: text_of(desktop.find(desktop.frame("Form2"), "text", NAME_BOX))
+        box = lambda: text_of(desktop.find(desktop.frame(TITLE["quest"]), "text", NAME_BOX))
         wait_until(lambda: box().endswith(" "), "what was typed to arrive")
         typed = box()
         print(f"Qt {'.'.join(map(str, version))} alone typed {typed!r}")

@@ -1,34 +1,98 @@
 """What the tests that drive the program from outside know of its windows: the
-desktop scenarios and the Win32 tests alike."""
+desktop scenarios and the Windows tests alike. It is read from the JSON that the
+build writes from the forms' descriptions (the form_facts program), found through
+CONTROLS_FORM_FACTS, so that no test restates a title, a caption or a place."""
 
-# Every control as the accessibility bus names it, at its place in pixels at 96 dpi
-# relative to the client area. A text box is named by the question above it.
-CONTROLS = {
-    "foo": [
-        ("radio button", "Sane", (96, 64, 137, 25)),
-        ("radio button", "Insane", (96, 96, 145, 25)),
-        ("push button", "OK", (216, 184, 89, 25)),
-    ],
-    "Check this out": [
-        ("check box", "Beer", (56, 48, 65, 25)),
-        ("check box", "Crisps", (56, 80, 85, 25)),
-        ("push button", "Yum!", (208, 184, 97, 25)),
-    ],
-    "Form2": [
-        ("label", "What is your name?", (40, 24, 121, 25)),
-        ("text", "What is your name?", (40, 56, 201, 19)),
-        ("label", "What is your quest?", (40, 112, 193, 17)),
-        ("text", "What is your quest?", (40, 136, 209, 19)),
-        ("push button", "Onward!", (200, 184, 105, 25)),
-    ],
+import json
+import os
+
+
+def _load():
+    path = os.environ.get("CONTROLS_FORM_FACTS")
+    if not path:
+        raise SystemExit("form_facts: CONTROLS_FORM_FACTS names no file; "
+                         "it is the build's form_facts.json (e.g. build/default/form_facts.json)")
+    with open(path, encoding="utf-8") as file:
+        return json.load(file)["forms"]
+
+
+# Every form in registry order, the main window's first, as the build wrote it.
+FORMS = _load()
+BY_TITLE = {form["title"]: form for form in FORMS}
+
+# The role that the accessibility bus gives each kind of control.
+ROLES = {
+    "option button": "radio button",
+    "check box": "check box",
+    "command button": "push button",
+    "text box": "text",
+    "label": "label",
 }
-PUSH_BUTTON = {title: controls[-1][1] for title, controls in CONTROLS.items()}
 
-# Each command: the window it shows, its access keys, and its path by mouse.
-COMMANDS = [
-    ("foo", ("alt+c", "o"), ("Choices", "Options")),
-    ("Check this out", ("alt+c", "c"), ("Choices", "Check Boxes")),
-    ("Form2", ("alt+d", "i"), ("Dialogue Boxes", "Input Boxes")),
-]
+
+def _bus_name(controls, index):
+    """A control's name on the bus: its caption; a text box takes the caption of the
+    label just before it in tab order, the question above it."""
+    control = controls[index]
+    if control["kind"] == "text box":
+        before = controls[index - 1] if index > 0 else None
+        return before["text"] if before and before["kind"] == "label" else ""
+    return control["text"]
+
+
+# Every control as the accessibility bus names it, in tab order, at its place in
+# pixels at 96 dpi relative to the client area.
+CONTROLS = {
+    form["title"]: [(ROLES[control["kind"]], _bus_name(form["controls"], index),
+                     tuple(control["pixels"]))
+                    for index, control in enumerate(form["controls"])]
+    for form in FORMS[1:]
+}
+# Each secondary window's one push button, which hides it.
+PUSH_BUTTON = {
+    title: next(name for role, name, _ in controls if role == "push button")
+    for title, controls in CONTROLS.items()
+}
+
+
+def _commands(items, keys, path):
+    for item in items:
+        here_keys = keys + (f"alt+{item['accessKey']}" if not keys else item["accessKey"],)
+        here_path = path + (item["text"],)
+        if "items" in item:
+            yield from _commands(item["items"], here_keys, here_path)
+        elif item["shows"]:
+            yield item["shows"], here_keys, here_path
+
+
+# Each command that shows a window: the window's title, its access keys as pressed,
+# and its path by mouse, in the menu's order.
+COMMANDS = list(_commands(FORMS[0]["menu"], (), ()))
 # Every window's title, the main window's first.
-FORM_TITLES = ["Form1"] + [title for title, _, _ in COMMANDS]
+FORM_TITLES = [form["title"] for form in FORMS]
+MAIN_TITLE = FORM_TITLES[0]
+
+# Lookups by the names that the descriptions give, so that a test that names one
+# window, control or menu item follows its description when a caption changes.
+# Each window's title, by its form's name.
+TITLE = {form["name"]: form["title"] for form in FORMS}
+# Each control's name on the accessibility bus, by its form's name and its own.
+NAMED = {
+    form["name"]: {control["name"]: _bus_name(form["controls"], index)
+                   for index, control in enumerate(form["controls"])}
+    for form in FORMS
+}
+# Each window's client area in pixels at 96 dpi, by its title.
+CLIENT = {form["title"]: tuple(form["client"]["pixels"]) for form in FORMS}
+
+
+def _menu_texts(items):
+    for item in items:
+        yield item["name"], item["text"]
+        yield from _menu_texts(item.get("items", []))
+
+
+# The text of each item of the main window's menu tree, by the item's name.
+MENU = dict(_menu_texts(FORMS[0]["menu"]))
+# The main window's menu bar: each title's text and whether it is enabled.
+MENU_BAR = [(item["text"], item["enabled"]) for item in FORMS[0]["menu"]]

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import COMMANDS, CONTROLS, FORM_TITLES  # noqa: E402
+from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE  # noqa: E402
 from wine import Failure, Run, Session, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -38,8 +38,7 @@ KIND_CLASSES = {
 }
 
 # A menu command's identifier: its place in the menu tree's order above 0x1000.
-MENU_ITEMS = ["Choices", "Options", "CheckBoxes", "Menus", "DialogueBoxes", "InputBoxes", "MsgBoxes",
-              "ForOutputs", "ForInputs", "Exit", "Yes"]
+MENU_ITEMS = list(MENU)
 
 
 def menu_id(name):
@@ -72,7 +71,7 @@ def push_button_id(title):
 
 def show_by_keys(run, title):
     keys = next(keys for shown, keys, _ in COMMANDS if shown == title)
-    run.activate("Form1")
+    run.activate(TITLE["Form1"])
     run.press(keys[0])
     wait_until(lambda: run.ask("popups")["popups"] >= 1, f"the menu that {keys[0]} opens")
     run.press(*keys[1:])
@@ -90,10 +89,10 @@ def check_windows(run, dpi, output, picture):
         if title not in windows or not windows[title]["visible"]:
             continue
         window = windows[title]
-        expect(window["client"][2:], [at_dpi(312, dpi), at_dpi(216, dpi)], f"the client area of {title} at {dpi} dpi")
+        expect(window["client"][2:], [at_dpi(side, dpi) for side in CLIENT[title]], f"the client area of {title} at {dpi} dpi")
         expect(window["owner"], 0, f"the owner of {title}")
-        expect(window["menu"], int(title == "Form1"), f"whether {title} has a menu bar")
-        if title == "Form1":
+        expect(window["menu"], int(title == TITLE["Form1"]), f"whether {title} has a menu bar")
+        if title == TITLE["Form1"]:
             continue
         controls = run.controls(title)
         expect(len(controls), len(CONTROLS[title]), f"the number of controls of {title}")
@@ -187,20 +186,20 @@ def scenario_resources(build, output):
 def scenario_menu(run, output):
     """Form1 alone at start, its menu bar by keys: each command shows its window, keys
     without regard to case; the greyed "&Exit" opens nothing; other items do nothing."""
-    wait_until(lambda: run.shown() == ["Form1"], "Form1 shown alone")
-    expect(sorted(run.windows()), ["Form1"], "the windows created at start")
-    expect(run.ask(f"send Form1 0 {WM_QUERYUISTATE:x} 0 0")["result"] & UISF_HIDEACCEL, 0,
+    wait_until(lambda: run.shown() == [TITLE["Form1"]], "Form1 shown alone")
+    expect(sorted(run.windows()), [TITLE["Form1"]], "the windows created at start")
+    expect(run.ask(f"send {TITLE['Form1']} 0 {WM_QUERYUISTATE:x} 0 0")["result"] & UISF_HIDEACCEL, 0,
            "whether Form1 hides its access keys")
     check_windows(run, 96, output, "form1")
-    run.activate("Form1")
+    run.activate(TITLE["Form1"])
 
     # "&Exit" is greyed: its key opens no menu, and its item's key then does nothing.
     run.press("alt+e")
     run.press("y")
     run.press("Escape", "Escape")
-    wait_until(lambda: not run.focus("Form1")["menu"], "the menu bar left")
+    wait_until(lambda: not run.focus(TITLE["Form1"])["menu"], "the menu bar left")
     expect(run.ask("popups")["popups"], 0, "menus open after Alt+E, Y")
-    expect(run.shown(), ["Form1"], "windows shown after Alt+E, Y")
+    expect(run.shown(), [TITLE["Form1"]], "windows shown after Alt+E, Y")
 
     # The cascade opens beside its menu, and its items do nothing.
     run.press("alt+d")
@@ -210,53 +209,53 @@ def scenario_menu(run, output):
     run.session.screenshot(os.path.join(output, "win32-cascade.png"))
     run.press("o")
     wait_until(lambda: run.ask("popups")["popups"] == 0, "the menus closed by For Outputs")
-    expect(run.shown(), ["Form1"], "windows shown after For Outputs")
+    expect(run.shown(), [TITLE["Form1"]], "windows shown after For Outputs")
 
     # Each command by its keys, the upper-case letters as well as the lower-case ones.
     for title, (first, second), _ in COMMANDS:
-        run.activate("Form1")
+        run.activate(TITLE["Form1"])
         run.press(first.replace("alt+", "alt+shift+"))
         wait_until(lambda: run.ask("popups")["popups"] == 1, f"the menu of {first.upper()}")
         run.press(f"shift+{second}")
         wait_until(lambda: title in run.shown(), f"{title} shown by {first.upper()}, {second.upper()}")
     expect(run.shown(), sorted(FORM_TITLES), "the windows shown")
     # Choosing a command again opens no second window.
-    show_by_keys(run, "foo")
+    show_by_keys(run, TITLE["foo"])
     expect(sorted(run.windows()), sorted(FORM_TITLES), "the windows after a second Options")
 
 
 # Each window's keyboard walk: the key pressed, then the control that has the focus
 # (by name, or None when the window is hidden) and what each control holds.
 KEYBOARD = {
-    "foo": [
-        (None, "Sane", [0, 0, 0]),
-        ("Tab", "Insane", [0, 0, 0]),
-        ("Tab", "OK", [0, 0, 0]),
-        ("Tab", "Sane", [0, 0, 0]),
-        ("shift+Tab", "OK", [0, 0, 0]),
-        ("shift+Tab", "Insane", [0, 0, 0]),
-        ("space", "Insane", [0, 1, 0]),
-        ("Down", "Sane", [1, 0, 0]),
-        ("Up", "Insane", [0, 1, 0]),
-        ("Return", "Insane", [0, 1, 0]),
-        ("Escape", "Insane", [0, 1, 0]),
-        ("Tab", "OK", [0, 1, 0]),
-        ("Escape", "OK", [0, 1, 0]),
+    TITLE["foo"]: [
+        (None, NAMED["foo"]["Option1"], [0, 0, 0]),
+        ("Tab", NAMED["foo"]["Option2"], [0, 0, 0]),
+        ("Tab", NAMED["foo"]["Command1"], [0, 0, 0]),
+        ("Tab", NAMED["foo"]["Option1"], [0, 0, 0]),
+        ("shift+Tab", NAMED["foo"]["Command1"], [0, 0, 0]),
+        ("shift+Tab", NAMED["foo"]["Option2"], [0, 0, 0]),
+        ("space", NAMED["foo"]["Option2"], [0, 1, 0]),
+        ("Down", NAMED["foo"]["Option1"], [1, 0, 0]),
+        ("Up", NAMED["foo"]["Option2"], [0, 1, 0]),
+        ("Return", NAMED["foo"]["Option2"], [0, 1, 0]),
+        ("Escape", NAMED["foo"]["Option2"], [0, 1, 0]),
+        ("Tab", NAMED["foo"]["Command1"], [0, 1, 0]),
+        ("Escape", NAMED["foo"]["Command1"], [0, 1, 0]),
         ("Return", None, [0, 1, 0]),
     ],
-    "Check this out": [
-        (None, "Beer", [0, 0, 0]),
-        ("space", "Beer", [1, 0, 0]),
-        ("Return", "Beer", [1, 0, 0]),
-        ("Escape", "Beer", [1, 0, 0]),
-        ("Tab", "Crisps", [1, 0, 0]),
-        ("space", "Crisps", [1, 1, 0]),
-        ("space", "Crisps", [1, 0, 0]),
-        ("Down", "Crisps", [1, 0, 0]),
-        ("Tab", "Yum!", [1, 0, 0]),
+    TITLE["check"]: [
+        (None, NAMED["check"]["Check1"], [0, 0, 0]),
+        ("space", NAMED["check"]["Check1"], [1, 0, 0]),
+        ("Return", NAMED["check"]["Check1"], [1, 0, 0]),
+        ("Escape", NAMED["check"]["Check1"], [1, 0, 0]),
+        ("Tab", NAMED["check"]["Check2"], [1, 0, 0]),
+        ("space", NAMED["check"]["Check2"], [1, 1, 0]),
+        ("space", NAMED["check"]["Check2"], [1, 0, 0]),
+        ("Down", NAMED["check"]["Check2"], [1, 0, 0]),
+        ("Tab", NAMED["check"]["Command1"], [1, 0, 0]),
         ("space", None, [1, 0, 0]),
     ],
-    "Form2": [
+    TITLE["quest"]: [
         (None, "Text1", ["", "", ""]),
         ("type:Arthur", "Text1", ["Arthur", "", ""]),
         ("Return", "Text1", ["Arthur", "", ""]),
@@ -264,7 +263,7 @@ KEYBOARD = {
         ("Tab", "Text2", ["Arthur", "", ""]),
         ("type:the Grail", "Text2", ["Arthur", "the Grail", ""]),
         ("shift+Tab", "Text1", ["Arthur", "the Grail", ""]),
-        ("shift+Tab", "Onward!", ["Arthur", "the Grail", ""]),
+        ("shift+Tab", NAMED["quest"]["Command1"], ["Arthur", "the Grail", ""]),
         ("Return", None, ["Arthur", "the Grail", ""]),
     ],
 }
@@ -284,7 +283,7 @@ def scenario_keyboard(run, output):
     """Tab and Shift+Tab in tab order, the arrows in the option group, Space and Enter
     on a push button and nowhere else, Escape pressing nothing; what a window holds
     when it is hidden by its button and shown again, with the focus where it was."""
-    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
     for title, rows in KEYBOARD.items():
         show_by_keys(run, title)
         for key, focus, held in rows:
@@ -313,7 +312,7 @@ def holds(run, title):
     """What the controls that hold something hold: option buttons' and check boxes'
     checks and the push button's (always 0), or the text boxes' texts and the button's."""
     controls = run.controls(title)
-    if title == "Form2":
+    if title == TITLE["quest"]:
         return [control["text"] for control in controls if control["class"] == "Edit"] + [""]
     return [control["checked"] for control in controls]
 
@@ -321,14 +320,14 @@ def holds(run, title):
 def scenario_frame_close(run, output):
     """Closing a secondary window through its frame hides it with what it holds;
     closing Form1 ends the run."""
-    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
-    show_by_keys(run, "Form2")
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
+    show_by_keys(run, TITLE["quest"])
     run.type("Lancelot")
     run.press("alt+F4")
-    wait_until(lambda: "Form2" not in run.shown(), "Form2 hidden by Alt+F4")
-    show_by_keys(run, "Form2")
-    expect(holds(run, "Form2"), ["Lancelot", "", ""], "Form2 after its frame was closed")
-    run.activate("Form1")
+    wait_until(lambda: TITLE["quest"] not in run.shown(), "Form2 hidden by Alt+F4")
+    show_by_keys(run, TITLE["quest"])
+    expect(holds(run, TITLE["quest"]), ["Lancelot", "", ""], "Form2 after its frame was closed")
+    run.activate(TITLE["Form1"])
     run.press("alt+F4")
     wait_until(lambda: run.process.poll() is not None, "the run ended by closing Form1", timeout=10)
     expect(run.process.returncode, 0, "the program's exit code")
@@ -337,15 +336,15 @@ def scenario_frame_close(run, output):
 # How another program does each step of a row of scenario_other_programs to a text
 # box of Form2: the probe's command for it.
 STEPS = {
-    "settext": lambda box, text: f"settext Form2 {box} {hex_of(text)}",
-    "replacesel": lambda box, text: f"replacesel Form2 {box} {hex_of(text)}",
-    "char": lambda box, unit: f"send Form2 {box} {WM_CHAR:x} {unit:x} 1",
-    "imechar": lambda box, unit: f"send Form2 {box} {WM_IME_CHAR:x} {unit:x} 1",
-    "unichar": lambda box, code_point: f"send Form2 {box} {WM_UNICHAR:x} {code_point:x} 1",
-    "limit": lambda box, limit: f"send Form2 {box} {EM_SETLIMITTEXT:x} {limit:x} 0",
-    "end": lambda box: f"send Form2 {box} {EM_SETSEL:x} 7fffffff 7fffffff",
-    "clipboard": lambda box, format_, data: f"clipboard Form2 0 {format_} {data.hex()}",
-    "paste": lambda box: f"send Form2 {box} {WM_PASTE:x} 0 0",
+    "settext": lambda box, text: f"settext {TITLE['quest']} {box} {hex_of(text)}",
+    "replacesel": lambda box, text: f"replacesel {TITLE['quest']} {box} {hex_of(text)}",
+    "char": lambda box, unit: f"send {TITLE['quest']} {box} {WM_CHAR:x} {unit:x} 1",
+    "imechar": lambda box, unit: f"send {TITLE['quest']} {box} {WM_IME_CHAR:x} {unit:x} 1",
+    "unichar": lambda box, code_point: f"send {TITLE['quest']} {box} {WM_UNICHAR:x} {code_point:x} 1",
+    "limit": lambda box, limit: f"send {TITLE['quest']} {box} {EM_SETLIMITTEXT:x} {limit:x} 0",
+    "end": lambda box: f"send {TITLE['quest']} {box} {EM_SETSEL:x} 7fffffff 7fffffff",
+    "clipboard": lambda box, format_, data: f"clipboard {TITLE['quest']} 0 {format_} {data.hex()}",
+    "paste": lambda box: f"send {TITLE['quest']} {box} {WM_PASTE:x} 0 0",
 }
 
 
@@ -353,24 +352,24 @@ def scenario_other_programs(run, output):
     """Messages that any program of the session can send, with any arguments: nothing
     hangs or crashes, no text box passes its limit or holds half a character or a NUL,
     and no disabled menu item is carried out."""
-    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
     # The commands of the menu as another program sends them: the disabled ones do
     # nothing, an enabled one is chosen.
     for name in ("Yes", "Exit", "Choices", "MsgBoxes"):
-        run.ask(f"send Form1 0 {WM_COMMAND:x} {menu_id(name):x} 0")
-    run.ask(f"send Form1 0 {WM_COMMAND:x} {0x10000 | menu_id('Options'):x} 0")  # as an accelerator
-    run.ask(f"send Form1 0 {WM_COMMAND:x} fffff 0")
-    expect(run.shown(), ["Form1"], "windows shown after commands of disabled items and odd identifiers")
-    run.ask(f"send Form1 0 {WM_COMMAND:x} {menu_id('InputBoxes'):x} 0")
-    wait_until(lambda: "Form2" in run.shown(), "Form2 shown by a command from another program")
+        run.ask(f"send {TITLE['Form1']} 0 {WM_COMMAND:x} {menu_id(name):x} 0")
+    run.ask(f"send {TITLE['Form1']} 0 {WM_COMMAND:x} {0x10000 | menu_id('Options'):x} 0")  # as an accelerator
+    run.ask(f"send {TITLE['Form1']} 0 {WM_COMMAND:x} fffff 0")
+    expect(run.shown(), [TITLE["Form1"]], "windows shown after commands of disabled items and odd identifiers")
+    run.ask(f"send {TITLE['Form1']} 0 {WM_COMMAND:x} {menu_id('InputBoxes'):x} 0")
+    wait_until(lambda: TITLE["quest"] in run.shown(), "Form2 shown by a command from another program")
 
     # A button's notification that does not come from the button does not press it.
-    button = push_button_id("Form2")
-    run.ask(f"send Form2 0 {WM_COMMAND:x} {button:x} 0")
-    run.ask(f"send Form2 0 {WM_COMMAND:x} {button:x} 1234")
-    expect("Form2" in run.shown(), True, "Form2 after notifications that its button did not send")
+    button = push_button_id(TITLE["quest"])
+    run.ask(f"send {TITLE['quest']} 0 {WM_COMMAND:x} {button:x} 0")
+    run.ask(f"send {TITLE['quest']} 0 {WM_COMMAND:x} {button:x} 1234")
+    expect(TITLE["quest"] in run.shown(), True, "Form2 after notifications that its button did not send")
 
-    text1, text2 = control_id("Form2", "text", "What is your name?"), control_id("Form2", "text", "What is your quest?")
+    text1, text2 = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"]), control_id(TITLE["quest"], "text", NAMED["quest"]["Text2"])
     emoji = "\U0001F600"
     # Each row: how the text box is set up, what is sent, and what it holds then.
     rows = [
@@ -418,29 +417,29 @@ def scenario_other_programs(run, output):
                     expect(run.ask(command).get("set"), 1, f"the clipboard set for {what}")
                 else:
                     run.ask(command)
-            actual = run.text("Form2", target)
+            actual = run.text(TITLE["quest"], target)
             if actual != expected:
                 raise Failure(f"{what}: the text box holds {units(actual)} units ending {actual[-8:]!r}, "
                               f"expected {units(expected)} ending {expected[-8:]!r}")
 
     # Messages of every other kind, with odd arguments: each is answered at once.
     for title, target, message, wparam, lparam in [
-        ("Form1", 0, WM_SYSCOMMAND, SC_KEYMENU, ord("e")),
-        ("Form1", 0, WM_SYSCOMMAND, 0xFFFF, 0xFFFFFFFF),
-        ("Form2", 0, WM_SYSCOMMAND, SC_CLOSE, 0),
-        ("Form1", 0, 0x02E0, 0x00C000C0, 0x1234),      # WM_DPICHANGED with a rectangle that is nobody's
-        ("Form2", 0, 0x02E0, 0x00600060, 0),
-        ("Form1", 0, 0x0233, 0xDEADBEEF, 0),           # WM_DROPFILES with a handle that is nobody's
-        ("Form2", text1, 0x0233, 0x12345678, 0),
+        (TITLE["Form1"], 0, WM_SYSCOMMAND, SC_KEYMENU, ord("e")),
+        (TITLE["Form1"], 0, WM_SYSCOMMAND, 0xFFFF, 0xFFFFFFFF),
+        (TITLE["quest"], 0, WM_SYSCOMMAND, SC_CLOSE, 0),
+        (TITLE["Form1"], 0, 0x02E0, 0x00C000C0, 0x1234),      # WM_DPICHANGED with a rectangle that is nobody's
+        (TITLE["quest"], 0, 0x02E0, 0x00600060, 0),
+        (TITLE["Form1"], 0, 0x0233, 0xDEADBEEF, 0),           # WM_DROPFILES with a handle that is nobody's
+        (TITLE["quest"], text1, 0x0233, 0x12345678, 0),
         # Asked to hide the access keys: UIS_SET and UIS_INITIALIZE with UISF_HIDEACCEL.
-        ("Form1", 0, WM_UPDATEUISTATE, 0x00020001, 0),
-        ("Form1", 0, WM_CHANGEUISTATE, 0x00020001, 0),
-        ("Form2", 0, WM_CHANGEUISTATE, 0x00020003, 0),
+        (TITLE["Form1"], 0, WM_UPDATEUISTATE, 0x00020001, 0),
+        (TITLE["Form1"], 0, WM_CHANGEUISTATE, 0x00020001, 0),
+        (TITLE["quest"], 0, WM_CHANGEUISTATE, 0x00020003, 0),
     ]:
         answer = run.ask(f"send {title} {target} {message:x} {wparam:x} {lparam:x}")
         expect(answer["answered"], 1, f"an answer to message {message:#x}")
     # The access keys stay underlined, whoever asked to hide them.
-    for title in ("Form1", "Form2"):
+    for title in (TITLE["Form1"], TITLE["quest"]):
         expect(run.ask(f"send {title} 0 {WM_QUERYUISTATE:x} 0 0")["result"] & UISF_HIDEACCEL, 0,
                f"whether {title} hides its access keys after being asked to")
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
@@ -448,25 +447,25 @@ def scenario_other_programs(run, output):
     expect(run.alive(), True, "the program after the messages of other programs")
     # Minimized and restored by another program. Each step is waited for: the window
     # manager carries it out after the message is answered.
-    run.ask(f"send Form1 0 {WM_SYSCOMMAND:x} {SC_MINIMIZE:x} 0")
-    wait_until(lambda: run.windows()["Form1"]["iconic"], "Form1 minimized by another program")
-    run.ask(f"send Form1 0 {WM_SYSCOMMAND:x} {SC_RESTORE:x} 0")
-    wait_until(lambda: not run.windows()["Form1"]["iconic"] and run.windows()["Form1"]["client"][2:] == [312, 216],
+    run.ask(f"send {TITLE['Form1']} 0 {WM_SYSCOMMAND:x} {SC_MINIMIZE:x} 0")
+    wait_until(lambda: run.windows()[TITLE["Form1"]]["iconic"], "Form1 minimized by another program")
+    run.ask(f"send {TITLE['Form1']} 0 {WM_SYSCOMMAND:x} {SC_RESTORE:x} 0")
+    wait_until(lambda: not run.windows()[TITLE["Form1"]]["iconic"] and run.windows()[TITLE["Form1"]]["client"][2:] == list(CLIENT[TITLE["Form1"]]),
                "Form1 restored by another program to its client area of 312 x 216")
-    expect("Form2" in run.shown(), False, "Form2 after SC_CLOSE")
+    expect(TITLE["quest"] in run.shown(), False, "Form2 after SC_CLOSE")
     # A push button clicked by another program is pressed, as by the user.
-    show_by_keys(run, "foo")
-    run.ask(f"send foo {push_button_id('foo')} {BM_CLICK:x} 0 0")
-    wait_until(lambda: "foo" not in run.shown(), "foo hidden by a click from another program")
-    expect(run.ask(f"settext Form1 0 {hex_of('Form1')}")["answered"], 1, "an answer to WM_SETTEXT of the title")
+    show_by_keys(run, TITLE["foo"])
+    run.ask(f"send {TITLE['foo']} {push_button_id(TITLE['foo'])} {BM_CLICK:x} 0 0")
+    wait_until(lambda: TITLE["foo"] not in run.shown(), "foo hidden by a click from another program")
+    expect(run.ask(f"settext {TITLE['Form1']} 0 {hex_of('Form1')}")["answered"], 1, "an answer to WM_SETTEXT of the title")
     expect(run.alive(), True, "the program at the end")
 
 
 def scenario_run_time_error(run, output):
     """A Show that fails raises the run-time error: a message box of no window that
     names the status, the form, its interface and the method; the run goes on."""
-    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
-    run.activate("Form1")
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
+    run.activate(TITLE["Form1"])
     run.press("alt+d")
     wait_until(lambda: run.ask("popups")["popups"] == 1, "the menu of Dialogue Boxes")
     run.press("i")
@@ -480,7 +479,7 @@ def scenario_run_time_error(run, output):
             raise Failure(f"the report {text!r} does not name {part!r}")
     run.press("Return")
     wait_until(lambda: not run.ask("messagebox Run-time error")["found"], "the report closed by Enter")
-    show_by_keys(run, "foo")
+    show_by_keys(run, TITLE["foo"])
     expect(run.alive(), True, "the program after the report")
 
 
@@ -491,7 +490,7 @@ def scenario_dpi(session, build, output):
         for dpi in (96, 120, 144, 192):
             session.set_dpi(dpi)
             with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
-                wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+                wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
                 for title in FORM_TITLES[1:]:
                     show_by_keys(run, title)
                 check_windows(run, dpi, output, f"{dpi}dpi")
@@ -507,7 +506,7 @@ def scenario_large_font(session, build, output):
         for dpi in (96, 144):
             session.set_dpi(dpi)
             with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
-                wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
+                wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
                 for title in FORM_TITLES[1:]:
                     show_by_keys(run, title)
                 check_windows(run, dpi, output, f"large-font-{dpi}dpi")
@@ -530,21 +529,21 @@ WINE_ROLES = {kind: role if kind == "text" else ROLE_CLIENT for kind, role in RO
 def scenario_accessibility(run, output):
     """What MSAA gives of the controls under Wine: each control's name (a text box named
     by its label) and role, a text box's value, a check box's check, the focus."""
-    wait_until(lambda: "Form1" in run.shown(), "Form1 shown")
-    show_by_keys(run, "Form2")
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
+    show_by_keys(run, TITLE["quest"])
     run.type("Robin")
-    show_by_keys(run, "Check this out")
+    show_by_keys(run, TITLE["check"])
     run.press("space")
-    show_by_keys(run, "foo")
+    show_by_keys(run, TITLE["foo"])
     for title in FORM_TITLES[1:]:
         for index, (kind, name, _) in enumerate(CONTROLS[title], 1):
             answer = run.ask(f"msaa {index}", title)
             expect(text_of(answer["name"]), name, f"the accessible name of {kind} {name}")
             expect(answer["role"], WINE_ROLES[kind], f"the accessible role of {kind} {name}")
-    expect(run.ask("msaa 1", "Check this out")["state"] & STATE_CHECKED, 0, "whether MSAA reports Beer as checked")
-    expect(run.ask("msaa 1", "foo")["state"] & STATE_FOCUSED, STATE_FOCUSED, "whether MSAA reports Sane as focused")
-    name_box = control_id("Form2", "text", "What is your name?")
-    expect(text_of(run.ask(f"msaa {name_box}", "Form2")["value"]), "Robin", "the accessible value of the first text box")
+    expect(run.ask("msaa 1", TITLE["check"])["state"] & STATE_CHECKED, 0, "whether MSAA reports Beer as checked")
+    expect(run.ask("msaa 1", TITLE["foo"])["state"] & STATE_FOCUSED, STATE_FOCUSED, "whether MSAA reports Sane as focused")
+    name_box = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"])
+    expect(text_of(run.ask(f"msaa {name_box}", TITLE["quest"])["value"]), "Robin", "the accessible value of the first text box")
 
 
 # Each scenario: the function, and the program it runs (None: it starts its own).

@@ -13,7 +13,11 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form_facts import TITLE  # noqa: E402
 
 
 class Failure(Exception):
@@ -249,7 +253,7 @@ class Run:
         answer["active"] = text_of(answer["active"])
         return answer
 
-    def alive(self, title="Form1"):
+    def alive(self, title=TITLE["Form1"]):
         return self.process.poll() is None and self.ask("alive", title).get("answered") == 1
 
     def activate(self, title):
