@@ -19,7 +19,7 @@ from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_
 import busfuzz  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, PUSH_BUTTON, TITLE  # noqa: E402
+from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED, PUSH_BUTTON, TITLE  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
@@ -1667,7 +1667,7 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
         on_buffer = drawn * text_scale  # Pixels that Qt draws to one logical pixel.
         bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
-               [MENU["Choices"], MENU["DialogueBoxes"], MENU["Exit"]], "the titles of Form1's menu bar")
+               [text for text, _ in MENU_BAR], "the titles of Form1's menu bar")
 
         frames = {}
         for title in [TITLE["Form1"]] + [title for title, _, _ in COMMANDS]:
@@ -1891,7 +1891,7 @@ def wayland(program, output_dir):
         bar = frame.getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "the role below Form1's client area")
         titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
-        expect(titles, [MENU["Choices"], MENU["DialogueBoxes"], MENU["Exit"]], "the titles of Form1's menu bar")
+        expect(titles, [text for text, _ in MENU_BAR], "the titles of Form1's menu bar")
 
         # The road of one event, driven through the accessibility actions, since
         # there is no xdotool on Wayland.

@@ -162,10 +162,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
-    std::ofstream file(argv[1], std::ios::binary);
+    // Written beside and then renamed, so that a reader never finds half a file.
+    const std::string part = std::string(argv[1]) + ".part";
+    std::ofstream file(part, std::ios::binary);
     file << controls::facts();
     file.close();
-    if (!file) {
+    if (!file || std::rename(part.c_str(), argv[1]) != 0) {
         std::fprintf(stderr, "form_facts: cannot write %s\n", argv[1]);
         return 1;
     }
