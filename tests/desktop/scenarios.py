@@ -100,13 +100,13 @@ def road_of_one_event(program, output_dir):
         choose_by_mouse(desktop, MENU["Choices"], MENU["Options"])
         desktop.wait_for_frame(TITLE["foo"])
         first_window = desktop.x_window(TITLE["foo"])
-        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"]), "foo when first shown")
+        expect(desktop.state(TITLE["foo"]), state_text(TITLE["foo"]), "foo when first shown")
         desktop.click(desktop.find(desktop.frame(TITLE["foo"]), "radio button", NAMED["foo"]["Option2"]))
-        wait_until(lambda: desktop.state(TITLE["foo"]) == choices(TITLE["foo"], NAMED["foo"]["Option2"]), '"Insane" selected')
+        wait_until(lambda: desktop.state(TITLE["foo"]) == state_text(TITLE["foo"], [NAMED["foo"]["Option2"]]), '"Insane" selected')
         press(desktop, TITLE["foo"])
         by_keys(desktop, TITLE["foo"])
         desktop.wait_for_frame(TITLE["foo"])
-        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"], NAMED["foo"]["Option2"]), "foo shown again")
+        expect(desktop.state(TITLE["foo"]), state_text(TITLE["foo"], [NAMED["foo"]["Option2"]]), "foo shown again")
         expect(desktop.x_window(TITLE["foo"]), first_window, "the X window of foo shown again")
 
 
@@ -136,19 +136,36 @@ def commands(program, output_dir):
             desktop.screenshot(file, desktop.x_geometry(title))
 
 
-# How a user changes each window, by its title: the options and boxes clicked, the text
-# typed into each box, and the window's state afterwards. The tests of the windows read
+# How a user changes each window, by its form's name: the options and boxes clicked and
+# the text typed into each box, by the controls' names. The tests of the windows read
 # the same table.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "changes.json")) as table:
     USERS_CHANGES = json.load(table)
+FORM_NAME = {title: name for name, title in TITLE.items()}
 
 
-def choices(title, *chosen):
-    """A window's state as Desktop.state gives it when only the named option buttons
-    and check boxes are set."""
-    return ", ".join(f"{name} {'set' if name in chosen else 'clear'}"
-                     for role, name, _ in sorted(CONTROLS[title])
-                     if role in ("check box", "radio button"))
+def state_text(title, chosen=(), typed=()):
+    """A window's state as Desktop.state gives it when the named option buttons and
+    check boxes are set, the others clear, and the boxes hold what typed gives them."""
+    typed = dict(typed)
+    parts = []
+    for role, name, _ in sorted(CONTROLS[title]):
+        if role in ("check box", "radio button"):
+            parts.append(f"{name} {'set' if name in chosen else 'clear'}")
+        elif role == "text":
+            parts.append(f'{name} "{typed.get(name, "")}"')
+    return ", ".join(parts)
+
+
+def users_change(title):
+    """The user's change of a window as the bus names it: the controls clicked, the
+    text typed into each box, and the window's state afterwards. Each window starts
+    with nothing set, and the user clicks each control once."""
+    form = FORM_NAME[title]
+    change = USERS_CHANGES[form]
+    clicked = [NAMED[form][name] for name in change.get("click", [])]
+    typed = [(NAMED[form][name], text) for name, text in change.get("type", [])]
+    return clicked, typed, state_text(title, clicked, typed)
 
 
 def role_of_control(title, name):
@@ -159,13 +176,13 @@ def change_state(desktop, title):
     """Makes the user's change of a window with the mouse and the keyboard; returns the
     window's state afterwards."""
     frame = desktop.frame(title)
-    change = USERS_CHANGES[title]
-    for name in change.get("click", []):
+    clicked, typed, state = users_change(title)
+    for name in clicked:
         desktop.click(desktop.find(frame, role_of_control(title, name), name))
-    for name, text in change.get("type", []):
+    for name, text in typed:
         desktop.click(desktop.find(frame, "text", name))
         desktop.type(text)
-    return change["state"]
+    return state
 
 
 def focused_name(desktop, title):
@@ -1495,19 +1512,20 @@ def change_by_keys(desktop, title, select):
     wait_until(lambda: focused_name(desktop, title) == first, f'the focus on "{first}" of "{title}"')
     if title == TITLE["foo"]:
         desktop.keys(title, select)
-        return choices(TITLE["foo"], NAMED["foo"]["Option1"])
+        return state_text(TITLE["foo"], [NAMED["foo"]["Option1"]])
     if title == TITLE["check"]:
         # Where Enter is not the desktop's key, Beer stays set only if it did nothing.
         keys = ["Return", "space"] if select == "space" else ["Return"]
         desktop.keys(title, *keys, "Tab", "space")
-        return choices(TITLE["check"], NAMED["check"]["Check1"], NAMED["check"]["Check2"])
+        return state_text(TITLE["check"], [NAMED["check"]["Check1"], NAMED["check"]["Check2"]])
     # The focus is on the first box; Tab goes on to the next.
     desktop.activate(title)
-    for index, (_, text) in enumerate(USERS_CHANGES[title]["type"]):
+    _, typed, state = users_change(title)
+    for index, (_, text) in enumerate(typed):
         if index:
             desktop.press("Tab")
         desktop.type(text)
-    return USERS_CHANGES[title]["state"]
+    return state
 
 
 # What each desktop needs installed besides the program, and the key that selects an
@@ -1897,14 +1915,14 @@ def wayland(program, output_dir):
         # there is no xdotool on Wayland.
         act(menu_item(desktop, MENU["Options"]), "click", "press", "trigger")
         desktop.wait_for_frame(TITLE["foo"])
-        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"]), "foo when first shown")
+        expect(desktop.state(TITLE["foo"]), state_text(TITLE["foo"]), "foo when first shown")
         act(desktop.find(desktop.frame(TITLE["foo"]), "radio button", NAMED["foo"]["Option2"]), "click", "press", "toggle")
-        wait_until(lambda: desktop.state(TITLE["foo"]) == choices(TITLE["foo"], NAMED["foo"]["Option2"]), '"Insane" selected')
+        wait_until(lambda: desktop.state(TITLE["foo"]) == state_text(TITLE["foo"], [NAMED["foo"]["Option2"]]), '"Insane" selected')
         act(desktop.find(desktop.frame(TITLE["foo"]), "push button", NAMED["foo"]["Command1"]), "click", "press")
         desktop.wait_for_no_frame(TITLE["foo"])
         act(menu_item(desktop, MENU["Options"]), "click", "press", "trigger")
         desktop.wait_for_frame(TITLE["foo"])
-        expect(desktop.state(TITLE["foo"]), choices(TITLE["foo"], NAMED["foo"]["Option2"]), "foo shown again")
+        expect(desktop.state(TITLE["foo"]), state_text(TITLE["foo"], [NAMED["foo"]["Option2"]]), "foo shown again")
 
 
 NAME_BOX, QUEST_BOX = [name for role, name, _ in CONTROLS[TITLE["quest"]] if role == "text"]

@@ -3,7 +3,6 @@
 #include "platform/qt/formwindows/QtPlatform.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -78,33 +77,19 @@ QWidget* control(const QWidget* window, std::string_view name) {
     return widget;
 }
 
-namespace {
-
-// The control of a window that the accessibility bus names so.
-QWidget* controlNamed(const QWidget* window, const QString& name) {
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-        if (face && face->text(QAccessible::Name) == name)
-            return widget;
-    }
-    qFatal("no control named %s on %s", qPrintable(name), qPrintable(window->windowTitle()));
-}
-
-} // namespace
-
 void makeUsersChange(QWidget* window) {
     QFile file(QStringLiteral(CONTROLS_USERS_CHANGES));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", CONTROLS_USERS_CHANGES);
     const QJsonObject change =
-        QJsonDocument::fromJson(file.readAll()).object().value(window->windowTitle()).toObject();
+        QJsonDocument::fromJson(file.readAll()).object().value(window->objectName()).toObject();
     if (change.isEmpty())
         qFatal("%s holds no change of %s", CONTROLS_USERS_CHANGES,
-               qPrintable(window->windowTitle()));
+               qPrintable(window->objectName()));
     for (const QJsonValue name : change.value(QLatin1String("click")).toArray())
-        click(controlNamed(window, name.toString()));
+        click(control(window, name.toString().toStdString()));
     for (const QJsonValue typing : change.value(QLatin1String("type")).toArray()) {
-        QWidget* box = controlNamed(window, typing[0].toString());
+        QWidget* box = control(window, typing[0].toString().toStdString());
         click(box);
         QTest::keyClicks(box, typing[1].toString());
     }

@@ -48,8 +48,8 @@ QWidget* control(const QWidget* window, std::string_view name);
 void click(QWidget* widget);
 
 // What a user changes in a window, from tests/support/changes.json, which the desktop
-// scenarios read too: for each window, by its title, the options and boxes that the
-// user clicks and the text that the user types into each box, by their accessible
+// scenarios read too: for each window, by its form's name, the options and boxes that
+// the user clicks and the text that the user types into each box, by the controls'
 // names. Stops the test when the window has no change there, or a change names a
 // control that the window does not have.
 void makeUsersChange(QWidget* window);
