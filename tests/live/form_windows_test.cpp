@@ -260,7 +260,10 @@ private slots:
                 hidden << title->text(QAccessible::Name);
             }
         }
-        QCOMPARE(hidden, (QStringList{"Dialogue Boxes", "Exit"}));
+        QStringList allButFirst;
+        for (const MenuDescription& title : form1Description.menuTree.subspan(1))
+            allButFirst << text(title.caption).remove('&');
+        QCOMPARE(hidden, allButFirst);
         QStringList inExtension;
         for (QAction* action : extension->menu()->actions())
             inExtension << action->text().remove('&');
