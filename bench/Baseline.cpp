@@ -1,5 +1,10 @@
 #include "Baseline.h"
 
+#include "descriptions/Form1.h"
+#include "descriptions/Twips.h"
+#include "descriptions/check.h"
+#include "descriptions/foo.h"
+#include "descriptions/quest.h"
 #include "platform/qt/formwindows/ProgramStyle.h"
 #include "resources/IconPixels.h"
 
@@ -14,35 +19,66 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <map>
+#include <span>
+#include <string_view>
+
 namespace baseline {
 
 namespace {
 
-// Every widget gets an object name, as Qt's form compiler writes it.
-std::unique_ptr<QMainWindow> window(const char* name, const char* title) {
+QString text(std::string_view latin1) {
+    return QString::fromLatin1(latin1.data(), qsizetype(latin1.size()));
+}
+
+int pixels(int twips) {
+    return controls::twipsToPixels(twips, 96);
+}
+
+// Every widget gets an object name, as Qt's form compiler writes it. The texts, places
+// and sizes are the descriptions', so that these stay the program's windows.
+std::unique_ptr<QMainWindow> window(const controls::FormDescription& form) {
     auto window = std::make_unique<QMainWindow>();
-    window->setObjectName(QString::fromLatin1(name));
-    window->setWindowTitle(QString::fromLatin1(title));
+    window->setObjectName(text(form.name));
+    window->setWindowTitle(text(form.caption));
     window->setCentralWidget(new QWidget(window.get()));
-    window->resize(312, 216);
+    window->resize(pixels(form.clientWidth), pixels(form.clientHeight));
     return window;
 }
 
-QPushButton* button(QMainWindow* window, const char* caption, QRect place) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), window->centralWidget());
-    button->setObjectName(QStringLiteral("Command1"));
+template <class Widget>
+Widget* control(QMainWindow* window, const controls::ControlDescription& description) {
+    auto* widget = new Widget(text(description.caption.value_or("")), window->centralWidget());
+    widget->setObjectName(text(description.name));
+    widget->setGeometry(pixels(description.left), pixels(description.top),
+                        pixels(description.width), pixels(description.height));
+    return widget;
+}
+
+QPushButton* button(QMainWindow* window, const controls::ControlDescription& description) {
+    auto* button = control<QPushButton>(window, description);
     button->setAutoDefault(false);
-    button->setGeometry(place);
     QObject::connect(button, &QPushButton::clicked, window, &QWidget::hide);
     return button;
 }
 
-template <class Widget>
-Widget* control(QMainWindow* window, const char* name, const char* caption, QRect place) {
-    auto* widget = new Widget(QString::fromLatin1(caption), window->centralWidget());
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(place);
-    return widget;
+// The menu tree as Qt's own menus and actions; each command is kept by its name.
+void addMenu(QWidget* menu, std::span<const controls::MenuDescription> items,
+             std::map<std::string_view, QAction*>& commands) {
+    for (const controls::MenuDescription& item : items) {
+        QAction* action = nullptr;
+        if (item.subItems.empty()) {
+            action = new QAction(text(item.caption), menu);
+            menu->addAction(action);
+            commands[item.name] = action;
+        } else {
+            auto* subMenu = new QMenu(text(item.caption), menu);
+            addMenu(subMenu, item.subItems, commands);
+            action = subMenu->menuAction();
+            menu->addAction(action);
+        }
+        action->setEnabled(item.enabled);
+    }
 }
 
 } // namespace
@@ -61,58 +97,50 @@ void prepareApplication() {
 }
 
 std::unique_ptr<QMainWindow> makeFoo() {
-    auto foo = window("foo", "foo");
-    control<QRadioButton>(foo.get(), "Option1", "Sane", {96, 64, 137, 25})->setFocus();
-    control<QRadioButton>(foo.get(), "Option2", "Insane", {96, 96, 145, 25});
-    button(foo.get(), "OK", {216, 184, 89, 25});
+    using controls::fooControls;
+    auto foo = window(controls::fooDescription);
+    control<QRadioButton>(foo.get(), fooControls[0])->setFocus();
+    control<QRadioButton>(foo.get(), fooControls[1]);
+    button(foo.get(), fooControls[2]);
     return foo;
 }
 
 std::unique_ptr<QMainWindow> makeCheck() {
-    auto check = window("check", "Check this out");
-    control<QCheckBox>(check.get(), "Check1", "Beer", {56, 48, 65, 25})->setFocus();
-    control<QCheckBox>(check.get(), "Check2", "Crisps", {56, 80, 85, 25});
-    button(check.get(), "Yum!", {208, 184, 97, 25});
+    using controls::checkControls;
+    auto check = window(controls::checkDescription);
+    control<QCheckBox>(check.get(), checkControls[0])->setFocus();
+    control<QCheckBox>(check.get(), checkControls[1]);
+    button(check.get(), checkControls[2]);
     return check;
 }
 
 std::unique_ptr<QMainWindow> makeQuest() {
-    auto quest = window("quest", "Form2");
-    auto* name = control<QLabel>(quest.get(), "Label1", "What is your name?", {40, 24, 121, 25});
-    auto* nameBox = new QLineEdit(quest->centralWidget());
-    nameBox->setObjectName(QStringLiteral("Text1"));
-    nameBox->setGeometry(40, 56, 201, 19);
+    using controls::questControls;
+    auto quest = window(controls::questDescription);
+    auto* name = control<QLabel>(quest.get(), questControls[0]);
+    auto* nameBox = control<QLineEdit>(quest.get(), questControls[1]);
     name->setBuddy(nameBox);
     nameBox->setFocus();
-    auto* questLabel =
-        control<QLabel>(quest.get(), "Label2", "What is your quest?", {40, 112, 193, 17});
-    auto* questBox = new QLineEdit(quest->centralWidget());
-    questBox->setObjectName(QStringLiteral("Text2"));
-    questBox->setGeometry(40, 136, 209, 19);
+    auto* questLabel = control<QLabel>(quest.get(), questControls[2]);
+    auto* questBox = control<QLineEdit>(quest.get(), questControls[3]);
     questLabel->setBuddy(questBox);
-    button(quest.get(), "Onward!", {200, 184, 105, 25});
+    button(quest.get(), questControls[4]);
     return quest;
 }
 
 MainWindow::MainWindow() {
-    setWindowTitle(QStringLiteral("Form1"));
+    const controls::FormDescription& form1 = controls::form1Description;
+    setWindowTitle(text(form1.caption));
     auto* client = new QWidget(this);
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
     client->setFocus();
 
-    QMenu* choices = menuBar()->addMenu(QStringLiteral("&Choices"));
-    options = choices->addAction(QStringLiteral("&Options"));
-    checkBoxes = choices->addAction(QStringLiteral("&Check Boxes"));
-    choices->addAction(QStringLiteral("&Menus"));
-    QMenu* dialogueBoxes = menuBar()->addMenu(QStringLiteral("&Dialogue Boxes"));
-    inputBoxes = dialogueBoxes->addAction(QStringLiteral("&Input Boxes"));
-    QMenu* msgBoxes = dialogueBoxes->addMenu(QStringLiteral("&MsgBoxes"));
-    msgBoxes->addAction(QStringLiteral("For &Outputs"));
-    msgBoxes->addAction(QStringLiteral("For &Inputs"));
-    QMenu* exit = menuBar()->addMenu(QStringLiteral("&Exit"));
-    exit->addAction(QStringLiteral("&Yes"))->setEnabled(false);
-    exit->menuAction()->setEnabled(false);
+    std::map<std::string_view, QAction*> commands;
+    addMenu(menuBar(), form1.menuTree, commands);
+    options = commands.at("Options");
+    checkBoxes = commands.at("CheckBoxes");
+    inputBoxes = commands.at("InputBoxes");
 
     auto showing = [](std::unique_ptr<QMainWindow>& slot, auto make) {
         return [&slot, make] {
@@ -126,7 +154,7 @@ MainWindow::MainWindow() {
     connect(options, &QAction::triggered, this, showing(foo, makeFoo));
     connect(checkBoxes, &QAction::triggered, this, showing(check, makeCheck));
     connect(inputBoxes, &QAction::triggered, this, showing(quest, makeQuest));
-    resize(312, 216 + menuBar()->sizeHint().height());
+    resize(pixels(form1.clientWidth), pixels(form1.clientHeight) + menuBar()->sizeHint().height());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

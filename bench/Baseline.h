@@ -1,7 +1,9 @@
 #pragma once
 
-// The same four windows written directly in Qt, with no descriptions, no registry
-// and no dispatch: the yardstick that the program is measured against.
+// The same four windows written directly in Qt, with no registry, no dispatch and no
+// forms platform: the yardstick that the program is measured against. It takes its
+// titles, captions, places and menu tree from the descriptions, so that it stays the
+// program's windows when they change.
 
 #include <QMainWindow>
 

@@ -2034,9 +2034,10 @@ def input_method(program, output_dir, family, display="x11"):
     again, and the box's limit one unit away (the first character alone goes in). The
     window comes back with the focus where it was left. On X11 the composition is seen
     drawn in the box, and pictures of it are kept, and dead keys and Compose make their
-    characters there; on GNOME a picture of the screen while composing is kept. On X11 (openbox) the program is told the input method's module,
-    as im-config tells it; on Wayland it is told nothing: GNOME Shell runs IBus, and
-    KWin runs Fcitx 5 as its input method."""
+    characters there; on GNOME a picture of the screen while composing is kept. On X11
+    (openbox) the program is told the input method's module, as im-config tells it; on
+    Wayland it is told nothing: GNOME Shell runs IBus, and KWin runs Fcitx 5 as its
+    input method."""
     module, engines = INPUT_METHODS[family]
     if display != "x11":
         expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
@@ -2073,7 +2074,7 @@ def input_method(program, output_dir, family, display="x11"):
             if engine != engines[0]:
                 desktop.use_engine(family, engine)
 
-            def ends_in_name_box(how, *ends, hides=False, expected=None):
+            def ends_in_name_box(how, *ends, hides=False, expected=None, stray=""):
                 before = boxes()
                 expect(focused_name(desktop, TITLE["quest"]), NAME_BOX, f"the box with the focus before {how}")
                 compose(desktop, keys, *ends)
@@ -2085,7 +2086,7 @@ def input_method(program, output_dir, family, display="x11"):
                         # finds to do (kwin_input_method_after_a_close).
                         desktop.activate(TITLE["Form1"])
                         desktop.activate(TITLE["quest"])
-                expected = [expected or [before[0] + word + (added if commit in ends else ""), before[1]]]
+                expected = [expected or [before[0] + stray + word + (added if commit in ends else ""), before[1]]]
                 if hides and may_clear:
                     expected.append(before)
                 wait_until(lambda: boxes() in expected, f"{word!r} from {engine} in the name box after {how}")
@@ -2099,11 +2100,16 @@ def input_method(program, output_dir, family, display="x11"):
             ends_in_name_box(commit, commit)
             if lets_tab_go:
                 ends_in_name_box("Tab", "Tab")
-            # Alt+C, which no access key of Form2 takes: no "c". Not yet with Anthy on
-            # GNOME Shell 48 with Qt 6.8's text-input: there a "c" arrives before the
-            # composition, an open fault.
-            if not (engine == "anthy" and display == "gnome" and qt_version(desktop) >= (6, 7)):
-                ends_in_name_box("Alt+C", "alt+c", commit)
+            # Alt+C, which no access key of Form2 takes: no "c". Where GNOME Shell runs
+            # the input method for the program (Qt's text-input, from Qt 6.7), Anthy
+            # takes the Alt press while it composes, and the shell then gives the
+            # program the C it does not take without Alt: the key comes as a plain "c",
+            # before the composition, in every program (GNOME Shell 48.7, IBus 1.5.32,
+            # ibus-anthy 1.5.17). The row expects that "c" there, and fails when the
+            # shell gives the key with its Alt, so that it can then expect none.
+            shell_drops_alt = engine == "anthy" and display == "gnome" and qt_version(desktop) >= (6, 7)
+            ends_in_name_box("Alt+C, GNOME Shell dropping Alt" if shell_drops_alt else "Alt+C", "alt+c", commit,
+                             stray="c" if shell_drops_alt else "")
             if desktop.x11:
                 # Onward! with the mouse: the button takes the focus, and the window hides.
                 before = boxes()
