@@ -666,7 +666,7 @@ def bus_fuzz(program, output_dir):
                 name = bus.call(bus_name, path, "org.freedesktop.DBus.Properties", "Get", "ss",
                                 (busfuzz.ACCESSIBLE, "Name"))[0]
                 boxes[name] = path
-        expect(sorted(boxes), [NAMED["quest"]["Text1"], NAMED["quest"]["Text2"]], "the text boxes on the bus")
+        expect(sorted(boxes), sorted([NAMED["quest"]["Text1"], NAMED["quest"]["Text2"]]), "the text boxes on the bus")
         started = time.monotonic()
         findings = busfuzz.fuzz(bus, bus_name, boxes, seed)
         slowest, what = bus.slowest
