@@ -1,15 +1,15 @@
 // Whether Qt still has the faults that the platform repairs. Each check runs Qt alone,
 // without the platform (no factory of its own is installed here), where the fault
-// shows on Qt's offscreen platform. While Qt has the fault the check passes; on a Qt
-// that has mended it, the check fails and names the repair that may go. Checked on
-// Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13). The desktop scenarios check the faults
-// that show only on a desktop (qt_deafened_by_a_drag_message, qt_faults_on_the_bus,
-// start_announced).
+// shows on Qt's offscreen platform, and asserts what Qt should do, marked as a failure
+// that is expected while Qt has the fault. On a Qt that has mended it, the check passes
+// unexpectedly (XPASS), which fails the test, and its message names the repair that may
+// go. Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13). No report of any of these
+// faults in Qt's tracker is known to us; each message says so until one is. The desktop
+// scenarios check the faults that show only on a desktop (qt_deafened_by_a_drag_message,
+// qt_faults_on_the_bus, start_announced, qt_alone_on_gnome_wayland).
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -101,9 +101,12 @@ private slots:
         QT_WARNING_POP
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY2(window.focusWidget() == second,
-                 "Qt keeps a hidden window's focus where it was: the focus kept in "
-                 "platform/qt/formwindows/FormWindow.cpp (m_focusWhenHidden) may go");
+        QEXPECT_FAIL("",
+                     "Qt moves a hidden window's focus on when the window is made active (no "
+                     "report known); once it keeps it, the focus kept in "
+                     "platform/qt/formwindows/FormWindow.cpp (m_focusWhenHidden) may go",
+                     Abort);
+        QCOMPARE(window.focusWidget(), first);
     }
 
     // Qt's face of a line edit counts its text in UTF-16 units, and its bridge hands
@@ -112,9 +115,12 @@ private slots:
         QLineEdit box(QString::fromUtf8("a😀b"));
         QAccessibleTextInterface* text = textOf(box);
         QVERIFY(text);
-        QVERIFY2(text->characterCount() == 4,
-                 "Qt counts a line edit's text in characters: the repair in "
-                 "platform/qt/textbox/TextBoxAccessible may go");
+        QEXPECT_FAIL("",
+                     "Qt counts a line edit's text in UTF-16 units (no report known); once it "
+                     "counts characters, the repair in platform/qt/textbox/TextBoxAccessible "
+                     "may go",
+                     Abort);
+        QCOMPARE(text->characterCount(), 3);
     }
 
     // The word at the end of a line edit's text: Qt's search for its end never returns
@@ -127,8 +133,12 @@ private slots:
             int end = 0;
             textOf(box)->textAtOffset(5, QAccessible::WordBoundary, &start, &end);
         });
-        QVERIFY2(!returned, "Qt answers the word at the end of a text: the answers of "
-                            "platform/qt/textbox/TextBoundaries may go, once the others are right");
+        QEXPECT_FAIL("",
+                     "Qt's search for the word at the end of a text never returns (no report "
+                     "known); once it answers, the answers of platform/qt/textbox/TextBoundaries "
+                     "may go, if the others are right too",
+                     Abort);
+        QVERIFY(returned);
     }
 
     // The word before the first word's second letter: Qt gives the range (-1, 0),
@@ -138,12 +148,14 @@ private slots:
         int start = 0;
         int end = 0;
         textOf(box)->textBeforeOffset(1, QAccessible::WordBoundary, &start, &end);
-        QVERIFY2(start < 0 && end == 0,
-                 qPrintable(QStringLiteral("Qt gives (%1, %2) for the word before offset 1: "
-                                           "the answers of platform/qt/textbox/TextBoundaries "
-                                           "may go, once the others are right")
-                                .arg(start)
-                                .arg(end)));
+        // There is no word before it: an empty range, or one inside the text.
+        QEXPECT_FAIL("",
+                     "Qt gives (-1, 0) for the word before offset 1 (no report known); once it "
+                     "gives a range in the text, the answers of "
+                     "platform/qt/textbox/TextBoundaries may go, if the others are right too",
+                     Abort);
+        QVERIFY2(start >= 0 && start <= end,
+                 qPrintable(QStringLiteral("(%1, %2)").arg(start).arg(end)));
     }
 
     // A line edit takes NUL characters, which end a text for the programs that read it
@@ -151,9 +163,11 @@ private slots:
     void lineEditTakesNulCharacters() {
         QLineEdit box;
         box.insert(QStringView(u"a\0b", 3).toString());
-        QVERIFY2(box.text().size() == 3 && box.text()[1] == QChar(u'\0'),
-                 "Qt keeps NUL characters out of a line edit: that part of fittingText in "
-                 "platform/qt/textbox/TextBox may go");
+        QEXPECT_FAIL("",
+                     "Qt's line edit takes NUL characters (no report known); once it keeps them "
+                     "out, that part of fittingText in platform/qt/textbox/TextBox may go",
+                     Abort);
+        QVERIFY(!box.text().contains(QChar(u'\0')));
     }
 
     // At its limit a line edit cuts a character in two: half an emoji goes in.
@@ -161,9 +175,12 @@ private slots:
         QLineEdit box;
         box.setMaxLength(3);
         box.insert(QString::fromUtf8("ab😀"));
-        QVERIFY2(box.text().size() == 3 && box.text().back().isHighSurrogate(),
-                 "Qt keeps whole characters at a line edit's limit: that part of fittingText "
-                 "in platform/qt/textbox/TextBox may go");
+        QEXPECT_FAIL("",
+                     "Qt's line edit cuts a character in two at its limit (no report known); "
+                     "once it keeps whole characters, that part of fittingText in "
+                     "platform/qt/textbox/TextBox may go",
+                     Abort);
+        QCOMPARE(box.text(), QStringLiteral("ab"));
     }
 
     // A menu bar too narrow for its titles shows the last ones only in the menu of its
@@ -187,9 +204,11 @@ private slots:
         QVERIFY(face);
         QAccessibleInterface* title = face->child(int(off - titles.begin()));
         QVERIFY(title);
-        QVERIFY2(!title->state().invisible,
-                 "Qt reports a title off the bar as not showing: the repair in "
-                 "platform/qt/bus/MenuTitleAccessible may go");
+        QEXPECT_FAIL("",
+                     "Qt reports a menu title off the bar as showing (no report known); once it "
+                     "reports it hidden, the repair in platform/qt/bus/MenuTitleAccessible may go",
+                     Abort);
+        QVERIFY(title->state().invisible);
     }
 
     // The arrow keys reach a disabled title (where the style lets them), and the bar
@@ -215,9 +234,12 @@ private slots:
         QCoreApplication::sendPostedEvents(); // Paints what the bar asked to paint.
         QCoreApplication::processEvents();
         const QRect title = bar->actionGeometry(exit->menuAction());
-        QVERIFY2(!places.painted.intersects(title),
-                 "Qt paints a disabled menu title that the keys reach: the repaint in "
-                 "FormWindow::moveThroughMenuBar (platform/qt/formwindows/FormWindow) may go");
+        QEXPECT_FAIL("",
+                     "Qt does not paint a disabled menu title that the keys reach (no report "
+                     "known); once it does, the repaint in FormWindow::moveThroughMenuBar "
+                     "(platform/qt/formwindows/FormWindow) may go",
+                     Abort);
+        QVERIFY(places.painted.intersects(title));
     }
 
     // Enter on a push button that has the focus, in a window that is not a dialog,
@@ -235,33 +257,14 @@ private slots:
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(button, key);
         QTest::keyClick(button, Qt::Key_Space);
-        QVERIFY2(pressed == 1, // Space only.
-                 "Qt presses a focused push button by Enter outside a dialog: Enter's handling "
-                 "in FormWindow::eventFilter (platform/qt/formwindows/FormWindow) may go, if Qt "
-                 "presses it "
-                 "when the key is let go");
-    }
-
-    // Qt's Wayland text input (from Qt 6.8) warns, in its category
-    // qt.qpa.wayland.textinput, each time the compositor says that the keyboard has left
-    // a surface that is already gone (QWaylandTextInputv3, qwaylandtextinputv3.cpp),
-    // which happens at every closed menu. The message shows only on a Wayland desktop;
-    // here the check looks for its text in Qt's Wayland library.
-    void waylandTextInputWarnsOfGoneSurfaces() {
-        QFile library(QLibraryInfo::path(QLibraryInfo::LibrariesPath) +
-                      QStringLiteral("/libQt6WaylandClient.so.6"));
-        if (!library.open(QIODevice::ReadOnly))
-            QSKIP("Qt's Wayland library is not installed");
-        const QByteArray code = library.readAll();
-        if (!code.contains("qt.qpa.wayland.textinput")) {
-            QVERIFY2(QLibraryInfo::version() < QVersionNumber(6, 8),
-                     "Qt's Wayland text input has no category of its own: the filter of its "
-                     "message in platform/qt/formwindows/StartProgram.cpp may go");
-            QSKIP("Qt's Wayland text input has no category of its own before Qt 6.8");
-        }
-        QVERIFY2(code.contains("Got leave event for surface"),
-                 "Qt's Wayland text input no longer warns of gone surfaces: the filter of its "
-                 "message in platform/qt/formwindows/StartProgram.cpp may go");
+        // Each key presses it once.
+        QEXPECT_FAIL("",
+                     "Qt presses a focused push button outside a dialog by Space only, not by "
+                     "Enter (as designed in Qt, no report); once Enter presses it, Enter's "
+                     "handling in FormWindow::eventFilter (platform/qt/formwindows/FormWindow) "
+                     "may go, if Qt presses it when the key is let go",
+                     Abort);
+        QCOMPARE(pressed, 3);
     }
 };
 
