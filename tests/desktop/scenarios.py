@@ -2169,12 +2169,16 @@ def input_method(program, output_dir, family, display="x11"):
             wait_until(lambda: boxes()[0] == 'éöà"', "the dead keys' and Compose's characters in the name box")
 
 
-def qt_input_method_on_gnome_wayland(program, output_dir):
-    """Whether Qt alone on GNOME Shell on Wayland, told no input method module as GNOME
-    tells it none, still composes nothing before Qt 6.7 (see reachGnomeInputMethod in
-    platform/qt/formwindows/StartProgram.cpp) and composes from 6.7 on: the keys that
-    compose "한글" with IBus's Hangul engine, typed into the first box of the same
-    windows written in Qt alone. Fails, naming the repair, where either is not so."""
+def qt_alone_on_gnome_wayland(program, output_dir):
+    """Whether Qt alone on GNOME Shell on Wayland still has two faults that the program
+    mends there, on the same windows written in Qt alone. Fails, naming the repair,
+    where Qt has mended one or where it shows where it was not seen.
+    - Told no input method module, as GNOME tells it none, Qt composes nothing before
+      Qt 6.7 (see reachGnomeInputMethod in platform/qt/formwindows/StartProgram.cpp),
+      and composes from 6.7 on: the keys that compose "한글" with IBus's Hangul engine,
+      typed into the first box.
+    - From Qt 6.8, Qt's Wayland text input warns on standard error when a menu closes,
+      as the keyboard leaves a surface that is gone (see isWaylandFocusNoise there)."""
     engine = "hangul"
     keys, word = ENGINES[engine][:2]
     expect_installed(DESKTOPS["gnome"][0] + [QT_WAYLAND_PLUGIN])
@@ -2196,6 +2200,24 @@ def qt_input_method_on_gnome_wayland(program, output_dir):
         if version >= (6, 7) and word not in typed:
             raise Failure(f"Qt {version} alone composes nothing on GNOME on Wayland: the repair in "
                           "platform/qt/formwindows/StartProgram.cpp (reachGnomeInputMethod) is needed there too")
+
+        menu_by_keys(desktop, ["alt+c"], [MENU["Choices"]])
+        wait_until(lambda: MENU["Choices"] in open_popups(desktop), f'the menu of "{MENU["Choices"]}"')
+        desktop.press("Escape", "Escape")
+        wait_until(lambda: not open_popups(desktop), "the menu to close")
+
+        def warned():
+            with open(desktop.stderr_path) as stderr:
+                return "Got leave event for surface" in stderr.read()
+        if version >= (6, 8):
+            try:
+                wait_until(warned, "the warning of a gone surface", timeout=5)
+            except Failure:
+                raise Failure(f"Qt {version} alone no longer warns of a gone surface when a menu closes: "
+                              "the filter in platform/qt/formwindows/StartProgram.cpp (isWaylandFocusNoise) may go")
+        elif warned():
+            raise Failure(f"Qt {version} alone warns of a gone surface when a menu closes: the filter in "
+                          "platform/qt/formwindows/StartProgram.cpp (isWaylandFocusNoise) is needed there too")
 
 
 # openbox, with Qt told that the desktop is GNOME.
@@ -2256,7 +2278,7 @@ SCENARIOS = {
     "ibus_x11": lambda program, output: input_method(program, output, "ibus"),
     "fcitx_x11": lambda program, output: input_method(program, output, "fcitx"),
     "ibus_gnome_wayland": lambda program, output: input_method(program, output, "ibus", "gnome"),
-    "qt_input_method_on_gnome_wayland": qt_input_method_on_gnome_wayland,
+    "qt_alone_on_gnome_wayland": qt_alone_on_gnome_wayland,
     "fcitx_kde_wayland": lambda program, output: input_method(program, output, "fcitx", "kde"),
     "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
 }

@@ -43,8 +43,8 @@ QtMessageHandler standardHandler = nullptr;
 // that is already gone, a closed menu or a hidden window. That is how Wayland reports
 // it, and Qt handles it as it should: nothing is wrong, and a line on standard error at
 // each menu in ordinary use would bury any that matters. Only that message is dropped.
-// Qt 6.4 has no such message; qt_faults_test's waylandTextInputWarnsOfGoneSurfaces
-// fails once Qt's Wayland library no longer has it.
+// Qt 6.4 has no such message; the desktop scenario qt_alone_on_gnome_wayland fails
+// once Qt alone no longer prints it when a menu closes.
 bool isWaylandFocusNoise(const QMessageLogContext& context, const QString& message) {
     return context.category != nullptr &&
            std::strcmp(context.category, "qt.qpa.wayland.textinput") == 0 &&
@@ -118,7 +118,7 @@ void followTextScaling() {
 // for Qt's own IBus module, as QT_IM_MODULE=ibus does, unless the user has chosen a
 // module (an empty one too). Checked on Qt 6.4.2 with GNOME Shell 43 (Debian 12); Qt
 // 6.8 (Debian 13) reaches IBus through the compositor and is left alone. The desktop
-// scenario qt_input_method_on_gnome_wayland fails, naming this, once Qt alone composes
+// scenario qt_alone_on_gnome_wayland fails, naming this, once Qt alone composes
 // there before 6.7, or no longer composes from 6.7 on.
 void reachGnomeInputMethod() {
     if (QLibraryInfo::version() >= QVersionNumber(6, 7) ||
