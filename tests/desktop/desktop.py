@@ -24,29 +24,14 @@ import keyboard
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import TITLE  # noqa: E402
+from waiting import Failure, wait_until  # noqa: E402,F401 (the scenarios take both from here)
 
 TIMEOUT = 10.0
-
-
-class Failure(Exception):
-    pass
 
 
 # MATE's settings daemon: Debian 12 installs it in /usr/bin, Debian 13 in /usr/libexec.
 MATE_SETTINGS_DAEMON = next((path for path in ("/usr/bin/mate-settings-daemon", "/usr/libexec/mate-settings-daemon")
                              if os.path.exists(path)), "/usr/libexec/mate-settings-daemon")
-
-
-def wait_until(condition, what, timeout=TIMEOUT):
-    """Polls condition until it returns something true; fails naming what was awaited."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"waited {timeout:.0f} s for {what}")
-        time.sleep(0.05)
 
 
 def start_buses(spawn, env, path, accessibility):

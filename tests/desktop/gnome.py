@@ -19,6 +19,9 @@ from gi.repository import Gio, GLib
 
 from keyboard import press_chords
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import Failure, wait_until  # noqa: E402
+
 # A system bus that lets its one user do anything: the shell asks it for services
 # (logins, accounts, networks) that a test's desktop has none of, and carries on.
 SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -293,22 +296,25 @@ class Shell:
                 # there (seen once with GNOME Shell 48): not started yet.
                 return True
 
-        deadline = time.monotonic() + 60
-        while starting_up():
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.25)
+        def overview_is(active):
+            return lambda: self.overview_active() == active
 
         def press_until(key, active):
             for _ in range(20):
                 if self.overview_active() == active:
                     return True
                 self.press(key)
-                deadline = time.monotonic() + 1
-                while self.overview_active() != active and time.monotonic() < deadline:
-                    time.sleep(0.25)
+                try:
+                    return wait_until(overview_is(active), f"the overview {'open' if active else 'closed'}",
+                                      timeout=1, interval=0.25)
+                except Failure:
+                    pass
             return self.overview_active() == active
 
+        try:
+            wait_until(lambda: not starting_up(), "GNOME Shell's start", timeout=60, interval=0.25)
+        except Failure:
+            return False
         return press_until("super", True) and press_until("Escape", False)
 
     def focus_frame(self):

@@ -24,6 +24,16 @@ import time
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
+def events_for(connection, seconds):
+    """The events that come to the connection within so many seconds, as they come."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if connection.pending_events():
+            yield connection.next_event()
+        else:
+            time.sleep(0.01)
+
+
 # Text for the selection and the drops.
 MEGABYTE = ("tail " * (1024 * 1024 // 5)).encode()
 NOT_UTF8 = b"ok\xff\xfe\xc3(z\xe2\x82"
@@ -178,12 +188,7 @@ class Dragger:
         accepted = self.wait_for("XdndStatus", 5)
         self.send("XdndDrop", [source, 0, X.CurrentTime])
         print(f"dropped, {'accepted' if accepted else 'not accepted'}", flush=True)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if not self.connection.pending_events():
-                time.sleep(0.01)
-                continue
-            happened = self.connection.next_event()
+        for happened in events_for(self.connection, 10):
             if happened.type == X.SelectionRequest:
                 if self.kind == "dies":
                     os._exit(0)
@@ -199,12 +204,7 @@ class Dragger:
                 return
 
     def wait_for(self, message, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if not self.connection.pending_events():
-                time.sleep(0.01)
-                continue
-            happened = self.connection.next_event()
+        for happened in events_for(self.connection, seconds):
             if happened.type == X.ClientMessage and happened.client_type == self.names[message]:
                 return happened.data[1][1] & 1
         return False

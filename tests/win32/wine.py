@@ -14,26 +14,15 @@ import signal
 import struct
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import TITLE  # noqa: E402
-
-
-class Failure(Exception):
-    pass
+from waiting import Failure, wait_until as wait_for  # noqa: E402
 
 
 def wait_until(condition, what, timeout=20.0, interval=0.05):
-    """Waits until condition() gives a true value and returns it; fails naming what."""
-    end = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(interval)
+    """The desktops' wait; the Windows tests wait twenty seconds at most by default."""
+    return wait_for(condition, what, timeout, interval)
 
 
 def text_of(hex_units):
