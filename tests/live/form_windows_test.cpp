@@ -204,13 +204,6 @@ private slots:
             QTest::newRow(descriptionOf(form).name.data()) << form;
     }
 
-    // Shows a form's window and waits until it is active.
-    QMainWindow* shownWindow(FormId form) {
-        m_live.platform().registry().show(form);
-        auto* shown = qobject_cast<QMainWindow*>(window(form));
-        return QTest::qWaitForWindowActive(shown) ? shown : nullptr;
-    }
-
     // In a window too narrow for every title, the button that shows the others
     // appears, with its icon.
     void narrowMenuBarShowsItsExtensionWithAnIcon() {
@@ -290,7 +283,7 @@ private slots:
     void frameMatchesItsDescription() {
         QFETCH(FormId, form);
         const FormDescription& description = descriptionOf(form);
-        QMainWindow* shown = shownWindow(form);
+        QMainWindow* shown = m_live.show(form);
         QVERIFY(shown);
 
         QCOMPARE(shown->windowTitle(), text(description.caption));
@@ -308,7 +301,7 @@ private slots:
     void controlsMatchTheirDescriptions() {
         QFETCH(FormId, form);
         const FormDescription& description = descriptionOf(form);
-        QMainWindow* shown = shownWindow(form);
+        QMainWindow* shown = m_live.show(form);
         QVERIFY(shown);
 
         QStringList expected, actual;
@@ -345,7 +338,7 @@ private slots:
     void newWindowStartsUnset_data() { everyForm(); }
     void newWindowStartsUnset() {
         QFETCH(FormId, form);
-        QMainWindow* shown = shownWindow(form);
+        QMainWindow* shown = m_live.show(form);
         QVERIFY(shown);
         // Boxes unchecked, no option selected, texts empty, push buttons plain.
         QVERIFY(!stateOf(shown).contains(" set"));
@@ -369,7 +362,7 @@ private slots:
     void tabGoesRoundTheControls() {
         QFETCH(FormId, form);
         QFETCH(QStringList, expectedFocusOrder);
-        QMainWindow* shown = shownWindow(form);
+        QMainWindow* shown = m_live.show(form);
         QVERIFY(shown);
 
         QCOMPARE(focusOrder(shown, int(expectedFocusOrder.size())), expectedFocusOrder);

@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "Driving.h"
+#include "LiveWindows.h"
 #include "platform/qt/formwindows/QtPlatform.h"
 #include "platform/qt/textbox/TextBox.h"
 
@@ -287,11 +288,11 @@ struct Divergence {
 
 class Run {
 public:
-    Run() : m_platform(program), m_form1(showStartForm(m_platform)) {
-        if (!m_form1)
+    Run() {
+        if (!m_live.start())
             qFatal("Form1 did not become active");
     }
-    ~Run() { closeMenus(); }
+    ~Run() { m_live.stop(); }
 
     std::optional<Divergence> apply(const std::vector<Step>& steps) {
         for (int index = 0; index < int(steps.size()); ++index) {
@@ -305,13 +306,10 @@ public:
     }
 
 private:
-    QtPlatform m_platform;
-    QMainWindow* m_form1;
+    LiveWindows<> m_live;
     Model m_model;
 
-    QMainWindow* window(int form) const {
-        return qobject_cast<QMainWindow*>(m_platform.window(secondaryForms[form]));
-    }
+    QMainWindow* window(int form) const { return m_live.window(secondaryForms[form]); }
 
     bool shown(int form) const { return window(form) && window(form)->isVisible(); }
 
@@ -334,18 +332,18 @@ private:
         case Action::CommandByMouse: {
             const auto path = commandPath(step.control);
             const QString problem = step.action == Action::CommandByKeys
-                                        ? chooseByKeys(m_form1, path)
-                                        : chooseByMouse(m_form1, path);
+                                        ? chooseByKeys(m_live.form1(), path)
+                                        : chooseByMouse(m_live.form1(), path);
             m_model.show(step.control);
             return problem;
         }
         case Action::ItemWithoutHandlerByKeys:
-            return chooseByKeys(m_form1, idlePath(step.control));
+            return chooseByKeys(m_live.form1(), idlePath(step.control));
         case Action::ItemWithoutHandlerByMouse:
-            return chooseByMouse(m_form1, idlePath(step.control));
+            return chooseByMouse(m_live.form1(), idlePath(step.control));
         case Action::AltE:
-            m_form1->activateWindow();
-            QTest::keyClick(m_form1->windowHandle(), Qt::Key_E, Qt::AltModifier);
+            m_live.form1()->activateWindow();
+            QTest::keyClick(m_live.form1()->windowHandle(), Qt::Key_E, Qt::AltModifier);
             return {};
         case Action::PushButton:
         case Action::FrameClose:
@@ -540,7 +538,7 @@ private:
     QString compare() const {
         if (QWidget* popup = QApplication::activePopupWidget())
             return "a menu is still open: " + popup->objectName();
-        if (!m_form1->isVisible())
+        if (!m_live.form1()->isVisible())
             return "Form1 is no longer shown";
         const int windows = formWindowCount();
         int created = 1;

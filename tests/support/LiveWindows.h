@@ -32,13 +32,16 @@ public:
 
     Platform& platform() { return *m_platform; }
     QMainWindow* form1() const { return m_form1; }
-    QWidget* window(FormId form) const { return m_platform->window(form); }
+    // A form's window; null while the registry has not made it.
+    QMainWindow* window(FormId form) const {
+        return qobject_cast<QMainWindow*>(m_platform->window(form));
+    }
 
     // Shows a form through the registry, as its command does, and returns its window
     // once it is active; null if it did not become active.
-    QWidget* show(FormId form) {
+    QMainWindow* show(FormId form) {
         m_platform->registry().show(form);
-        QWidget* shown = window(form);
+        QMainWindow* shown = window(form);
         return shown && QTest::qWaitForWindowActive(shown) ? shown : nullptr;
     }
 
