@@ -662,8 +662,18 @@ class Desktop:
         if width <= 0 or height <= 0:
             raise Failure(f'"{node.name}" is not on the screen to be clicked')
         # Aim at the caption's start, where a person clicks an option or a box.
-        point = (x + min(10, width // 2), y + height // 2)
-        self.run(["xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"])
+        self.click_at(x + min(10, width // 2), y + height // 2)
+
+    def click_at(self, x, y, button=1):
+        """Clicks a button of the mouse at a point of the screen, once the pointer is
+        there. xdotool's mousemove --sync waits until the pointer has moved, and where
+        it is at the point already it waits about 15 s for a motion that never comes
+        (xdotool 3.20160805, Debian 12 and 13); so the pointer is moved only where it is
+        elsewhere."""
+        here = dict(line.split("=", 1) for line in self.run(["xdotool", "getmouselocation", "--shell"]).split())
+        if (int(here["X"]), int(here["Y"])) != (x, y):
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.run(["xdotool", "click", str(button)])
 
     def own_clipboard(self, text, selection="clipboard"):
         """Puts text on the X clipboard (or on the primary selection, which the middle

@@ -554,8 +554,7 @@ def paste_megabyte(program, output_dir):
         other = desktop.find(desktop.frame(TITLE["quest"]), "text", NAMED["quest"]["Text2"])
         desktop.own_clipboard("y" * (limit - 1) + "\U0001F600" + "tail", selection="primary")
         x, y, width, height = extents(other)
-        desktop.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                     "click", "2"])
+        desktop.click_at(x + width // 2, y + height // 2, button=2)
         wait_until(lambda: text_of(other), "the middle button's paste to arrive")
         expect(text_of(other), "y" * (limit - 1), "the other box after the middle button's paste")
         desktop.keys(TITLE["quest"], "ctrl+z")
@@ -747,8 +746,7 @@ def doors(program, output_dir):
                     desktop.press("ctrl+v")
                 else:
                     x, y, width, height = extents(box)
-                    desktop.run(["xdotool", "mousemove", "--sync", "0", "0", "mousemove",
-                                 str(x + width // 2), str(y + height // 2), "click", "2"])
+                    desktop.click_at(x + width // 2, y + height // 2, button=2)
                 # Once the owner is asked, the program waits for it, if it waits at all.
                 ready, _, _ = select.select([owner.stdout], [], [], 10)
                 if not ready or owner.stdout.readline().strip() != "asked":
@@ -1496,7 +1494,7 @@ def open_from_the_extension(desktop, physical, layout):
     wait_until(lambda: not title_shows(),
                '"Dialogue Boxes" to move into the extension')
     bx, by, bw, bh = extents(desktop.frame(TITLE["Form1"]).getChildAtIndex(1))
-    desktop.run(["xdotool", "mousemove", "--sync", str(bx + bw - 6), str(by + bh // 2), "click", "1"])
+    desktop.click_at(bx + bw - 6, by + bh // 2)
     wait_until(title_shows, "the extension's menu to open")
     command_by_letters(desktop, physical, "di", MENU["DialogueBoxes"], TITLE["quest"], f"from the extension in {layout}")
     desktop.run(["xdotool", "windowsize", "--sync", desktop.x_window(TITLE["Form1"]), str(width), str(height)])
