@@ -7,6 +7,7 @@ mended or refused before it reaches the program."""
 
 import collections
 import itertools
+import math
 import random
 import time
 import xml.etree.ElementTree as ElementTree
@@ -216,10 +217,22 @@ def argument_sets(types, count, rng, most=120):
     values = [edge_values(kind, count) for kind in types]
     if any(value is None for value in values):
         return None
-    combinations = list(itertools.product(*values))
-    if len(combinations) <= most:
-        return combinations
-    chosen = rng.sample(combinations, most)
+    total = math.prod(len(kind_values) for kind_values in values)
+    if total <= most:
+        return list(itertools.product(*values))
+
+    def combination(index):
+        """The combination at that place in itertools.product's order, the last
+        argument's value changing fastest, without making the others."""
+        picked = []
+        for kind_values in reversed(values):
+            index, at = divmod(index, len(kind_values))
+            picked.append(kind_values[at])
+        return tuple(reversed(picked))
+
+    # A sample of the places picks the same combinations as a sample of the list of
+    # them would, which takes seconds to make for a method of many arguments.
+    chosen = [combination(index) for index in rng.sample(range(total), most)]
     for position, kind_values in enumerate(values):
         for value in kind_values:
             chosen.append(tuple(value if index == position else rng.choice(values[index])
