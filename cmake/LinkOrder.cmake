@@ -28,6 +28,6 @@ if(CONTROLS_LINK_ORDER AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         add_test(NAME symbol_bindings
             COMMAND ${PROJECT_SOURCE_DIR}/tests/release/symbol_bindings.sh
                 $<TARGET_FILE:controls-demo> $<TARGET_FILE:controls-demo-conventional>)
-        set_tests_properties(symbol_bindings PROPERTIES LABELS "unit;release" TIMEOUT 120)
+        set_tests_properties(symbol_bindings PROPERTIES LABELS release TIMEOUT 120)
     endif()
 endif()
