@@ -25,6 +25,7 @@ if(CONTROLS_LINK_ORDER AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         # every symbol alike.
         add_executable(controls-demo-conventional program/main.cpp)
         target_link_libraries(controls-demo-conventional PRIVATE controls_forms controls_platform)
+        part_include_root(controls-demo-conventional program)
         add_test(NAME symbol_bindings
             COMMAND ${PROJECT_SOURCE_DIR}/tests/release/symbol_bindings.sh
                 $<TARGET_FILE:controls-demo> $<TARGET_FILE:controls-demo-conventional>)
