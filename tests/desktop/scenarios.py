@@ -1991,11 +1991,18 @@ def kwin_loses_input_method_on_show(desktop):
     return desktop.env.get("KDE_SESSION_VERSION") == "5"
 
 
+# How many closes while composing kwin_input_method_after_a_close tries: KWin 5.27
+# loses the input method after most of them, not after every one.
+KWIN_CLOSES = 4
+
+
 def kwin_input_method_after_a_close(program, output_dir):
     """Whether KWin still loses its input method for a window shown again after a close
     while composing where kwin_loses_input_method_on_show says it does, and only there,
     with the same windows written in Qt alone; fails, naming the test's step around it
-    in input_method, where it is not so."""
+    in input_method, where it is not so. The loss comes after most closes on KWin 5.27,
+    not after all, so the test closes the window several times, and KWin counts as
+    losing it if any close did."""
     keys, word = ENGINES["hangul"][:2]
     expect_installed(DESKTOPS["kde"][0] + [QT_WAYLAND_PLUGIN])
     desktop = Desktop(baseline_of(program), display="kde")
@@ -2008,18 +2015,30 @@ def kwin_input_method_after_a_close(program, output_dir):
         wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
         desktop.turn_on_fcitx()
         box = lambda: text_of(desktop.find(desktop.frame(TITLE["quest"]), "text", NAME_BOX))
-        compose(desktop, keys, "alt+F4")
-        desktop.wait_for_no_frame(TITLE["quest"])
-        by_keys(desktop, TITLE["quest"])
-        wait_until(lambda: word in box(), f"{word!r} in the box after Alt+F4")
-        compose(desktop, keys, "space")
-        wait_until(lambda: box().endswith(" "), "what was typed to arrive")
-        print(f"The window shown again after a close while composing took {box()!r}")
-        loses = box().count(word) < 2
+        losses = []
+        for close in range(KWIN_CLOSES):
+            start = box()
+            typed = lambda: box()[len(start):] if box().startswith(start) else None
+            compose(desktop, keys, "alt+F4")
+            desktop.wait_for_no_frame(TITLE["quest"])
+            by_keys(desktop, TITLE["quest"])
+            wait_until(lambda: word in (typed() or ""), f"{word!r} in the box after Alt+F4 number {close + 1}")
+            compose(desktop, keys, "space")
+            wait_until(lambda: (typed() or "").endswith(" "), "what was typed to arrive")
+            print(f"The window shown again after close number {close + 1} while composing took {typed()!r}")
+            losses.append(typed().count(word) < 2)
+            # Another window made active and this one again gives the window its input
+            # method back, as in input_method, for the next close.
+            desktop.activate(TITLE["Form1"])
+            desktop.activate(TITLE["quest"])
+            wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
+        print(f"KWin lost the input method after {sum(losses)} of {KWIN_CLOSES} closes")
+        loses = any(losses)
         if loses != kwin_loses_input_method_on_show(desktop):
             raise Failure(f"KWin {desktop.env.get('KDE_SESSION_VERSION')} "
-                          f"{'loses' if loses else 'keeps'} its input method for a window shown again after a "
-                          "close while composing: kwin_loses_input_method_on_show and the step around it "
+                          f"{'loses' if loses else 'keeps'} its input method for a window shown again after "
+                          f"{sum(losses) if loses else 'none'} of {KWIN_CLOSES} closes while composing: "
+                          "kwin_loses_input_method_on_show and the step around it "
                           "in input_method (tests/desktop/scenarios.py) are to be mended")
 
 

@@ -181,9 +181,15 @@ std::string focus(HWND form) {
         return "{\"error\":\"GetGUIThreadInfo\"}";
     wchar_t title[256] = {};
     GetWindowTextW(info.hwndActive, title, 256);
+    // The control with the focus, by its identifier: 0 when the active window itself
+    // has it, -1 when it is outside the active window. Right after an activation Wine
+    // can report the new active window with the focus still on the one before it, and
+    // GetDlgCtrlID of a top-level window gives its menu's handle, not an identifier.
+    int control = 0;
+    if (info.hwndFocus && info.hwndFocus != info.hwndActive)
+        control = IsChild(info.hwndActive, info.hwndFocus) ? GetDlgCtrlID(info.hwndFocus) : -1;
     std::ostringstream out;
-    out << "{\"active\":" << quoted(title) << ",\"control\":"
-        << (info.hwndFocus && info.hwndFocus != info.hwndActive ? GetDlgCtrlID(info.hwndFocus) : 0)
+    out << "{\"active\":" << quoted(title) << ",\"control\":" << control
         << ",\"menu\":" << ((info.flags & GUI_INMENUMODE) ? 1 : 0) << "}";
     return out.str();
 }

@@ -270,9 +270,13 @@ KEYBOARD = {
 
 
 def focus_name(run, title):
+    """The name of the control of the window that has the focus; None when the window
+    itself has it, and "elsewhere" while the focus is still outside the window."""
     control = run.focus(title)["control"]
     if not control:
         return None
+    if control < 0:
+        return "elsewhere"
     kind, name, _ = CONTROLS[title][control - 1]
     if kind == "text":
         return f"Text{[k for k, _, _ in CONTROLS[title][:control]].count('text')}"
@@ -445,13 +449,18 @@ def scenario_other_programs(run, output):
     for size, kind in ((0, 0), (100000, 0xFFFFFFFF)):
         expect(run.ask(f"copydata Form1 0 {size} {kind}")["answered"], 1, "an answer to WM_COPYDATA")
     expect(run.alive(), True, "the program after the messages of other programs")
-    # Minimized and restored by another program. Each step is waited for: the window
-    # manager carries it out after the message is answered.
+    # Minimized and restored by another program. Each step is waited for on both
+    # sides: Wine counts the window iconic as soon as it has asked the window manager,
+    # which carries the step out later. A restore sent before the window manager has
+    # unmapped the window would find it still mapped, and the window manager would then
+    # leave it minimized while Wine counts it restored.
     run.ask(f"send {TITLE['Form1']} 0 {WM_SYSCOMMAND:x} {SC_MINIMIZE:x} 0")
-    wait_until(lambda: run.windows()[TITLE["Form1"]]["iconic"], "Form1 minimized by another program")
+    wait_until(lambda: run.windows()[TITLE["Form1"]]["iconic"] and not run.mapped(TITLE["Form1"]),
+               "Form1 minimized by another program")
     run.ask(f"send {TITLE['Form1']} 0 {WM_SYSCOMMAND:x} {SC_RESTORE:x} 0")
-    wait_until(lambda: not run.windows()[TITLE["Form1"]]["iconic"] and run.windows()[TITLE["Form1"]]["client"][2:] == list(CLIENT[TITLE["Form1"]]),
-               "Form1 restored by another program to its client area of 312 x 216")
+    wait_until(lambda: not run.windows()[TITLE["Form1"]]["iconic"] and run.mapped(TITLE["Form1"])
+               and run.windows()[TITLE["Form1"]]["client"][2:] == list(CLIENT[TITLE["Form1"]]),
+               "Form1 restored by another program to its client area")
     expect(TITLE["quest"] in run.shown(), False, "Form2 after SC_CLOSE")
     # A push button clicked by another program is pressed, as by the user.
     show_by_keys(run, TITLE["foo"])

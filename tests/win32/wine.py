@@ -245,10 +245,14 @@ class Run:
     def alive(self, title=TITLE["Form1"]):
         return self.process.poll() is None and self.ask("alive", title).get("answered") == 1
 
+    def mapped(self, title):
+        """The X windows of this title that the window manager shows: none while it is
+        minimized or hidden."""
+        return self.session.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split()
+
     def activate(self, title):
         """Raises and focuses a window through the window manager, as a click on it does."""
-        window = wait_until(lambda: self.session.xdotool("search", "--onlyvisible", "--name",
-                                                         f"^{title}$").split(), f"the X window of {title}")
+        window = wait_until(lambda: self.mapped(title), f"the X window of {title}")
         self.session.xdotool("windowactivate", "--sync", window[0])
         wait_until(lambda: self.focus(title)["active"] == title, f"{title} to be active")
 
