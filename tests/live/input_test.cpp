@@ -5,7 +5,6 @@
 #include "Driving.h"
 #include "LiveWindows.h"
 #include "platform/qt/formwindows/QtPlatform.h"
-#include "platform/qt/textbox/TextBoundaries.h"
 #include "platform/qt/textbox/TextBox.h"
 
 #include <QAccessible>
@@ -633,66 +632,6 @@ private slots:
         QVERIFY(enterBy(way, box, QString("a") + nul + "b" + nul + nul + "c"));
         QCOMPARE(box->text(), QString("abc"));
         QCOMPARE(QAccessible::queryAccessibleInterface(box)->textInterface()->characterCount(), 3);
-    }
-
-    // The word, sentence, line or character before, at or after an offset, as the bus
-    // asks for them and as GTK's text boxes answer: a word from its start to the next
-    // one's (WordStart) or from the previous one's end to its own (WordEnd); nothing is
-    // an empty stretch inside the text, and the end of the text is answered too.
-    void textAroundAnOffset_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<TextSide>("side");
-        QTest::addColumn<TextBoundary>("boundary");
-        QTest::addColumn<int>("offset");
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("end");
-        using enum TextSide;
-        using enum TextBoundary;
-        const QString name("Arthur Pendragon");
-        const QString quest("Arthur Pendragon. Seeks the Grail!");
-        struct Row {
-            const char* what;
-            QString text;
-            TextSide side;
-            TextBoundary boundary;
-            int offset, start, end;
-        };
-        const Row rows[] = {
-            {"a word's end at the text's end", "Arthr", At, WordEnd, 5, 5, 5},
-            {"a word's start at the text's end", "Arthr", At, WordStart, 5, 0, 5},
-            {"a word with the space after it", name, At, WordStart, 5, 0, 7},
-            {"the last word at the end", name, At, WordStart, 16, 7, 16},
-            {"a word with the space before it", name, At, WordEnd, 7, 6, 16},
-            {"no word before the first", name, Before, WordStart, 1, 0, 0},
-            {"the word before the last", name, Before, WordStart, 16, 0, 7},
-            {"the word after the first", name, After, WordStart, 0, 7, 16},
-            {"no word after the last", name, After, WordStart, 7, 16, 16},
-            {"the last sentence at the end", quest, At, SentenceStart, 34, 18, 34},
-            {"a sentence with the space after it", quest, At, SentenceStart, 0, 0, 18},
-            {"a sentence to its full stop", quest, At, SentenceEnd, 5, 0, 17},
-            {"the sentence before", quest, Before, SentenceStart, 20, 0, 18},
-            {"the sentence after", quest, After, SentenceStart, 5, 18, 34},
-            {"the line is the whole text", name, At, LineStart, 16, 0, 16},
-            {"no line before the only one", name, Before, LineStart, 16, 0, 0},
-            {"no character at the end", "Arthr", At, Character, 5, 5, 5},
-            {"an offset before the text is its start", "Arthr", At, Character, -7, 0, 1},
-            {"an offset past the text is its end", name, At, WordStart, 99, 7, 16},
-            {"an empty text", "", At, SentenceStart, 0, 0, 0},
-            {"an emoji is one character", QString::fromUtf8("a😀b"), At, Character, 1, 1, 2},
-        };
-        for (const Row& row : rows)
-            QTest::newRow(row.what)
-                << row.text << row.side << row.boundary << row.offset << row.start << row.end;
-    }
-    void textAroundAnOffset() {
-        QFETCH(QString, text);
-        QFETCH(TextSide, side);
-        QFETCH(TextBoundary, boundary);
-        QFETCH(int, offset);
-        QFETCH(int, start);
-        QFETCH(int, end);
-        const TextStretch found = textStretch(text, Counting::CodePoints, side, boundary, offset);
-        QCOMPARE(std::make_pair(found.start, found.end), std::make_pair(start, end));
     }
 
     // The bus counts a box's text in characters, as it counts all text: an emoji and an

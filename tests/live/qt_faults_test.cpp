@@ -135,7 +135,7 @@ private slots:
         });
         QEXPECT_FAIL("",
                      "Qt's search for the word at the end of a text never returns (no report "
-                     "known); once it answers, the answers of platform/qt/textbox/TextBoundaries "
+                     "known); once it answers, the answers of platform/qt/text/TextBoundaries "
                      "may go, if the others are right too",
                      Abort);
         QVERIFY(returned);
@@ -152,7 +152,7 @@ private slots:
         QEXPECT_FAIL("",
                      "Qt gives (-1, 0) for the word before offset 1 (no report known); once it "
                      "gives a range in the text, the answers of "
-                     "platform/qt/textbox/TextBoundaries may go, if the others are right too",
+                     "platform/qt/text/TextBoundaries may go, if the others are right too",
                      Abort);
         QVERIFY2(start >= 0 && start <= end,
                  qPrintable(QStringLiteral("(%1, %2)").arg(start).arg(end)));

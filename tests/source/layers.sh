@@ -2,7 +2,8 @@
 # Includes point one way between the layers: descriptions <- shell <- forms <- program,
 # and each forms platform implements the shell's interface. There are two platforms,
 # each in parts, a folder each, that include only the parts below them:
-# - Qt (platform/qt): support <- keyboard, textbox, startup, x11 <- bus <- formwindows;
+# - Qt (platform/qt): support <- keyboard, textbox, startup, x11 <- bus <- formwindows,
+#   and text <- textbox; text includes QtCore alone;
 # - Win32 (platform/win32): support <- textbox <- formwindows.
 # Only a platform's formwindows part includes the shell. Only the Qt platform includes
 # Qt, and only the Win32 platform includes the Windows headers. Every folder is looked
@@ -20,12 +21,13 @@ declare -A allowed=(
     [program]="descriptions shell forms program"
     [platform/qt/support]="platform/qt/support"
     [platform/qt/keyboard]="platform/qt/support platform/qt/keyboard"
-    [platform/qt/textbox]="platform/qt/support platform/qt/textbox"
+    [platform/qt/text]="platform/qt/text"
+    [platform/qt/textbox]="platform/qt/support platform/qt/text platform/qt/textbox"
     [platform/qt/startup]="platform/qt/support platform/qt/startup resources"
     [platform/qt/x11]="platform/qt/support platform/qt/x11"
-    [platform/qt/bus]="platform/qt/support platform/qt/textbox platform/qt/bus"
+    [platform/qt/bus]="platform/qt/support platform/qt/text platform/qt/textbox platform/qt/bus"
     [platform/qt/formwindows]="descriptions shell resources platform/qt/support platform/qt/keyboard
-                               platform/qt/textbox platform/qt/startup platform/qt/x11 platform/qt/bus
+                               platform/qt/text platform/qt/textbox platform/qt/startup platform/qt/x11 platform/qt/bus
                                platform/qt/formwindows"
     [platform/win32/support]="platform/win32/support"
     [platform/win32/textbox]="platform/win32/support platform/win32/textbox"
@@ -69,5 +71,19 @@ for layer in "${!allowed[@]}"; do
         fi
     done < <(find "$layer" \( -name '*.h' -o -name '*.cpp' \) -exec grep -Hn '^#include' {} + 2>/dev/null || true)
 done
+
+# The text part stands on QtCore alone: each Qt header that it includes is one of QtCore's.
+qtCore=$(find /usr/include -path '*/qt6/QtCore' -type d -print -quit)
+if [[ -z $qtCore ]]; then
+    echo "FAIL: no QtCore headers under /usr/include to check platform/qt/text against" >&2
+    failures=$((failures + 1))
+fi
+while IFS=: read -r file line include; do
+    header=$(sed -n 's/^#include <\(Q[^>]*\)>.*/\1/p' <<<"$include")
+    if [[ -n $header && -n $qtCore && ! -e $qtCore/$header ]]; then
+        echo "FAIL: $file:$line: the text part includes Qt beyond QtCore: $include" >&2
+        failures=$((failures + 1))
+    fi
+done < <(find platform/qt/text \( -name '*.h' -o -name '*.cpp' \) -exec grep -Hn '^#include' {} + 2>/dev/null || true)
 [[ $failures -eq 0 ]] && echo "passed"
 exit $((failures > 0))

@@ -1,8 +1,8 @@
 #include "platform/qt/bus/BusFront.h"
 
 #include "platform/qt/bus/ScreenExtents.h"
-#include "platform/qt/textbox/TextBoundaries.h"
-#include "platform/qt/textbox/TextBoxAccessible.h"
+#include "platform/qt/text/TextBoundaries.h"
+#include "platform/qt/text/TextOffsets.h"
 
 #include <QAccessible>
 #include <QDBusArgument>
@@ -21,22 +21,22 @@
 
 namespace controls::busfront {
 
-// A stretch of text inside a rectangle, as the bus gives it: its places, its text and
+// A range of text inside a rectangle, as the bus gives it: its offsets, its text and
 // a value that the bus leaves to the program, here an empty text.
-struct TextRange {
+struct BoundedRange {
     int start = 0;
     int end = 0;
     QString text;
 };
 
-QDBusArgument& operator<<(QDBusArgument& argument, const TextRange& range) {
+QDBusArgument& operator<<(QDBusArgument& argument, const BoundedRange& range) {
     argument.beginStructure();
     argument << range.start << range.end << range.text << QDBusVariant(QString());
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, TextRange& range) {
+const QDBusArgument& operator>>(const QDBusArgument& argument, BoundedRange& range) {
     QDBusVariant value;
     argument.beginStructure();
     argument >> range.start >> range.end >> range.text >> value;
@@ -46,13 +46,13 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, TextRange& range)
 
 } // namespace controls::busfront
 
-Q_DECLARE_METATYPE(controls::busfront::TextRange)
+Q_DECLARE_METATYPE(controls::busfront::BoundedRange)
 
 namespace controls {
 
 namespace {
 
-using busfront::TextRange;
+using busfront::BoundedRange;
 
 // Where Qt's bridge puts the program's accessible objects on its connection to the
 // accessibility bus, which it names "a11y": one object for each, named by its
@@ -158,20 +158,20 @@ std::optional<QString> refusal(const QDBusMessage& message, const QString& descr
 // How an object's text is counted: the bus counts characters, Qt's own objects count
 // UTF-16 units, and the text boxes count as the bus does. The count that the object
 // gives tells which; none if the object shows no text (a password's, say).
-std::optional<Counting> countingOf(QStringView text, int count) {
-    if (countOf(text, Counting::CodePoints) == count)
-        return Counting::CodePoints;
+std::optional<TextOffsets> offsetsOf(QStringView text, int count) {
+    if (TextOffsets characters(text, Counting::Characters); characters.count() == count)
+        return characters;
     if (text.size() == count)
-        return Counting::Units;
+        return TextOffsets(text, Counting::Units);
     return std::nullopt;
 }
 
-// The text's stretches inside a rectangle: the runs of shown characters whose places
+// The text's ranges inside a rectangle: the runs of shown characters whose rectangles
 // are inside it, where a character that the rectangle cuts on one side is left out if the
 // bus asks to clip that side (the x and y clip types: 0 none, 1 the lower edge, 2 the
 // upper edge, 3 both).
-QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Counting counting,
-                              const QVariantList& arguments) {
+QList<BoundedRange> rangesWithin(QAccessibleInterface* iface, const TextOffsets& offsets,
+                                 const QVariantList& arguments) {
     const qint64 left = arguments[0].toInt();
     const qint64 top = arguments[1].toInt();
     const qint64 right = left + arguments[2].toInt();
@@ -184,14 +184,14 @@ QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Coun
             return false;
         return !((clip & 1) && from < low) && !((clip & 2) && to > high);
     };
-    QList<TextRange> ranges;
-    const BusPlacement placement = placementOnBus(face, coordinates);
-    for (const auto& [offset, shownAt] : shownCharacters(face)) {
-        const QRect place = placement.place(shownAt);
+    QList<BoundedRange> ranges;
+    const BusPlacement placement = placementOnBus(iface, coordinates);
+    for (const auto& [offset, shownAt] : shownCharacters(iface)) {
+        const QRect rect = placement.map(shownAt);
         const bool inside =
-            !place.isEmpty() &&
-            within(place.left(), qint64(place.left()) + place.width(), left, right, xClip) &&
-            within(place.top(), qint64(place.top()) + place.height(), top, bottom, yClip);
+            !rect.isEmpty() &&
+            within(rect.left(), qint64(rect.left()) + rect.width(), left, right, xClip) &&
+            within(rect.top(), qint64(rect.top()) + rect.height(), top, bottom, yClip);
         if (!inside)
             continue;
         if (!ranges.isEmpty() && ranges.last().end == offset)
@@ -199,20 +199,20 @@ QList<TextRange> rangesWithin(QAccessibleInterface* face, QStringView text, Coun
         else
             ranges.append({offset, offset + 1, {}});
     }
-    for (TextRange& range : ranges)
-        range.text = partOf(text, counting, range.start, range.end).toString();
+    for (BoundedRange& range : ranges)
+        range.text = offsets.between(range.start, range.end).toString();
     return ranges;
 }
 
 // Answers the calls of the text interface whose answers Qt's bridge does not give
 // rightly: the text around an offset (the bridge takes a word's start and its end for
 // the same and its search does not return at the text's end), the character at an
-// offset (the bridge gives the first byte of its local encoding) and the stretches in a
+// offset (the bridge gives the first byte of its local encoding) and the ranges in a
 // rectangle (the bridge's answer never comes). False where the bridge is to answer.
-bool answerText(QAccessibleInterface* face, const QDBusMessage& message,
+bool answerText(QAccessibleInterface* iface, const QDBusMessage& message,
                 const QDBusConnection& connection) {
-    QAccessibleTextInterface* textFace = face->textInterface();
-    if (message.interface() != u"org.a11y.atspi.Text" || !textFace)
+    QAccessibleTextInterface* textIface = iface->textInterface();
+    if (message.interface() != u"org.a11y.atspi.Text" || !textIface)
         return false;
     const QString member = message.member();
     const QVariantList arguments = message.arguments();
@@ -230,19 +230,19 @@ bool answerText(QAccessibleInterface* face, const QDBusMessage& message,
     else if (member != u"GetCharacterAtOffset" && member != u"GetBoundedRanges")
         return false;
 
-    const int count = textFace->characterCount();
-    const QString text = textFace->text(0, count);
-    const std::optional<Counting> counting = countingOf(text, count);
+    const int count = textIface->characterCount();
+    const QString text = textIface->text(0, count);
+    const std::optional<TextOffsets> offsets = offsetsOf(text, count);
     if (member == u"GetCharacterAtOffset") {
         const int offset = arguments[0].toInt();
-        if (!counting || offset < 0 || offset >= count)
+        if (!offsets || offset < 0 || offset >= count)
             return reply({0});
-        const QStringView character = partOf(text, *counting, offset, offset + 1);
-        return reply({int(QStringView(character).toUcs4().value(0))});
+        const QStringView character = offsets->between(offset, offset + 1);
+        return reply({int(character.toUcs4().value(0))});
     }
     if (member == u"GetBoundedRanges") {
-        const QList<TextRange> ranges =
-            counting ? rangesWithin(face, text, *counting, arguments) : QList<TextRange>();
+        const QList<BoundedRange> ranges =
+            offsets ? rangesWithin(iface, *offsets, arguments) : QList<BoundedRange>();
         return reply({QVariant::fromValue(ranges)});
     }
     const uint boundary = arguments[1].toUInt();
@@ -251,12 +251,11 @@ bool answerText(QAccessibleInterface* face, const QDBusMessage& message,
             QDBusError::InvalidArgs, QStringLiteral("no boundary type %1").arg(boundary)));
         return true;
     }
-    if (!counting)
+    if (!offsets)
         return reply({QString(), 0, 0});
-    const TextStretch stretch =
-        textStretch(text, *counting, *side, TextBoundary(boundary), arguments[0].toInt());
-    return reply({partOf(text, *counting, stretch.start, stretch.end).toString(), stretch.start,
-                  stretch.end});
+    const TextRange range =
+        boundaryRange(*offsets, *side, TextBoundary(boundary), arguments[0].toInt());
+    return reply({offsets->between(range.start, range.end).toString(), range.start, range.end});
 }
 
 // The first characters of a text that take no more than a number of bytes in UTF-8;
@@ -266,26 +265,25 @@ QString firstBytes(const QString& text, int bytes) {
         return text;
     qsizetype unit = 0;
     while (unit < text.size()) {
-        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size() &&
-                          text[unit + 1].isLowSurrogate();
-        const char32_t code = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1])
-                                   : char32_t(text[unit].unicode());
+        const char32_t code = pairAt(text, unit)
+                                  ? QChar::surrogateToUcs4(text[unit], text[unit + 1])
+                                  : char32_t(text[unit].unicode());
         const int size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
         if (size > bytes)
             break;
         bytes -= size;
-        unit += pair ? 2 : 1;
+        unit = nextCharacter(text, unit);
     }
     return text.first(unit);
 }
 
-// Answers the edit that puts text in at a place. The bus gives the length of the text
+// Answers the edit that puts text in at an offset. The bus gives the length of the text
 // in bytes of UTF-8, as GTK takes it; Qt's bridge takes it for a count of UTF-16 units
 // and pads the text with NUL characters up to it, so that a length of 2^31 - 1 costs it
 // gigabytes.
-bool answerEdit(QAccessibleInterface* face, const QDBusMessage& message,
+bool answerEdit(QAccessibleInterface* iface, const QDBusMessage& message,
                 const QDBusConnection& connection) {
-    QAccessibleEditableTextInterface* edit = face->editableTextInterface();
+    QAccessibleEditableTextInterface* edit = iface->editableTextInterface();
     if (message.interface() != u"org.a11y.atspi.EditableText" || !edit ||
         message.member() != u"InsertText")
         return false;
@@ -309,8 +307,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (!m_bridge)
             return false;
-        QAccessibleInterface* face = interfaceAt(message.path());
-        if (message.type() != QDBusMessage::MethodCallMessage || !face || !face->isValid())
+        QAccessibleInterface* iface = interfaceAt(message.path());
+        if (message.type() != QDBusMessage::MethodCallMessage || !iface || !iface->isValid())
             return m_bridge->handleMessage(message, connection);
         if (const std::optional<QString> why = refusal(message, introspect(message.path()))) {
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, *why));
@@ -320,8 +318,8 @@ public:
         // is this one, with its point in logical pixels where it takes one, and its
         // reply goes where the call came from.
         QDBusMessage call = message;
-        return answerText(face, call, connection) || answerEdit(face, call, connection) ||
-               answerPlaces(face, call, connection) || m_bridge->handleMessage(call, connection);
+        return answerText(iface, call, connection) || answerEdit(iface, call, connection) ||
+               answerPlaces(iface, call, connection) || m_bridge->handleMessage(call, connection);
     }
 
 private:
@@ -338,12 +336,12 @@ void standInFrontOfBridge() {
     auto* bridge = qobject_cast<QDBusVirtualObject*>(registered);
     if (!bridge || dynamic_cast<BusFront*>(registered))
         return;
-    qDBusRegisterMetaType<TextRange>();
-    qDBusRegisterMetaType<QList<TextRange>>();
+    qDBusRegisterMetaType<BoundedRange>();
+    qDBusRegisterMetaType<QList<BoundedRange>>();
     auto* front = new BusFront(bridge);
     bus.unregisterObject(objectsPath);
     if (!bus.registerVirtualObject(objectsPath, front, QDBusConnection::SubPath)) {
-        // The place could not be taken: the bridge goes back to it as it was.
+        // The path could not be taken: the bridge goes back to it as it was.
         delete front;
         bus.registerVirtualObject(objectsPath, bridge, QDBusConnection::SubPath);
     }

@@ -8,10 +8,10 @@
 // - a call whose arguments are not those that the bridge declares for the method (or
 //   for the property, through org.freedesktop.DBus.Properties) is refused with an
 //   error, as is a call with arguments to a method that the bridge does not declare;
-// - the text's words, sentences and lines, a character and the text's stretches inside
-//   a rectangle are answered here (see TextBoundaries.h), and so is text put in (its
-//   length is given in bytes of UTF-8, as GTK takes it), and the places that
-//   ScreenExtents.h answers;
+// - the text's words, sentences and lines, a character and the text's ranges inside
+//   a rectangle are answered here (see platform/qt/text/TextBoundaries.h), and so is
+//   text put in (its length is given in bytes of UTF-8, as GTK takes it), and the
+//   rectangles and points that ScreenExtents.h answers;
 // - everything else goes to Qt's bridge.
 //
 // Where Qt goes wrong: AtSpiAdaptor::handleMessage and the functions that it calls

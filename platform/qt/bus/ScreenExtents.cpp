@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace controls {
 
@@ -87,19 +88,19 @@ Mapping mappingOf(const QWindow* window) {
     return {origin, origin, screen->devicePixelRatio()};
 }
 
-QRect inScreenPixels(QAccessibleInterface* face, const QRect& logical) {
+QRect inScreenPixels(QAccessibleInterface* iface, const QRect& logical) {
     if (logical.isNull())
         return logical;
-    const Mapping mapping = mappingOf(face->window());
+    const Mapping mapping = mappingOf(iface->window());
     return {mapping.toScreen(logical.topLeft()),
             (logical.size().toSizeF() * mapping.ratio).toSize()};
 }
 
 // The logical point at a point on the screen, in the screen's pixels: in the object's
 // window, or in the program's window that holds it.
-QPoint logicalAt(QAccessibleInterface* face, const QPoint& onScreen) {
+QPoint logicalAt(QAccessibleInterface* iface, const QPoint& onScreen) {
     QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-    if (QWindow* own = face->window())
+    if (QWindow* own = iface->window())
         windows.prepend(own);
     for (const QWindow* window : windows) {
         if (!window->isVisible())
@@ -114,30 +115,30 @@ QPoint logicalAt(QAccessibleInterface* face, const QPoint& onScreen) {
 
 // The window that the bus measures an object's window coordinates from, as Qt's
 // bridge finds it: the nearest window or dialog among the object and its parents.
-QAccessibleInterface* windowOf(QAccessibleInterface* face) {
-    while (face && face->role() != QAccessible::Window && face->role() != QAccessible::Dialog)
-        face = face->parent();
-    return face;
+QAccessibleInterface* windowOf(QAccessibleInterface* iface) {
+    while (iface && iface->role() != QAccessible::Window && iface->role() != QAccessible::Dialog)
+        iface = iface->parent();
+    return iface;
 }
 
-// A place on the screen in screen pixels, in the coordinates that the bus asks for.
-QRect inCoordinates(QAccessibleInterface* face, const QRect& logical, uint coordinates) {
-    return placementOnBus(face, coordinates).place(logical);
+// A rectangle on the screen in screen pixels, in the coordinates that the bus asks for.
+QRect inCoordinates(QAccessibleInterface* iface, const QRect& logical, uint coordinates) {
+    return placementOnBus(iface, coordinates).map(logical);
 }
 
-QVariantList asList(const QRect& place) {
-    return {place.x(), place.y(), place.width(), place.height()};
+QVariantList asList(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 // Gives a call's point, its first two arguments, in logical pixels, for Qt's bridge
 // to take. A point on the screen is taken on the screen that it is on; a point in a
 // window or a parent is a distance, in the window's scale.
-void takePointInLogicalPixels(QAccessibleInterface* face, QDBusMessage& message,
+void takePointInLogicalPixels(QAccessibleInterface* iface, QDBusMessage& message,
                               QVariantList arguments) {
     const QPoint point(arguments[0].toInt(), arguments[1].toInt());
     const QPoint logical = arguments[2].toUInt() == ScreenCoordinates
-                               ? logicalAt(face, point)
-                               : (point.toPointF() / mappingOf(face->window()).ratio).toPoint();
+                               ? logicalAt(iface, point)
+                               : (point.toPointF() / mappingOf(iface->window()).ratio).toPoint();
     arguments[0] = logical.x();
     arguments[1] = logical.y();
     message.setArguments(arguments);
@@ -145,24 +146,46 @@ void takePointInLogicalPixels(QAccessibleInterface* face, QDBusMessage& message,
 
 } // namespace
 
-QRect BusPlacement::place(const QRect& logical) const {
+QRect textRangeRect(QAccessibleInterface* iface, int start, int end) {
+    if (const std::optional<QRect> inBox = textBoxRangeRect(iface, start, end))
+        return *inBox;
+    QAccessibleTextInterface* text = iface->textInterface();
+    if (!text)
+        return {};
+    QRect range;
+    for (int offset = std::max(start, 0); offset < std::min(end, text->characterCount()); ++offset)
+        range |= text->characterRect(offset);
+    return range;
+}
+
+QList<CharacterRect> shownCharacters(QAccessibleInterface* iface) {
+    if (std::optional<QList<CharacterRect>> inBox = textBoxShownCharacters(iface))
+        return *std::move(inBox);
+    QList<CharacterRect> shown;
+    if (QAccessibleTextInterface* text = iface->textInterface())
+        for (int offset = 0; offset < text->characterCount(); ++offset)
+            shown.append({offset, text->characterRect(offset)});
+    return shown;
+}
+
+QRect BusPlacement::map(const QRect& logical) const {
     if (logical.isNull())
         return logical;
     return {onBus + (logical.topLeft() - from) * ratio,
             (logical.size().toSizeF() * ratio).toSize()};
 }
 
-// Found once for an object, for all the places of its text.
-BusPlacement placementOnBus(QAccessibleInterface* face, uint coordinates) {
-    QAccessibleInterface* from = coordinates == WindowCoordinates   ? windowOf(face)
-                                 : coordinates == ParentCoordinates ? face->parent()
+// Found once for an object, for all the rectangles of its text.
+BusPlacement placementOnBus(QAccessibleInterface* iface, uint coordinates) {
+    QAccessibleInterface* from = coordinates == WindowCoordinates   ? windowOf(iface)
+                                 : coordinates == ParentCoordinates ? iface->parent()
                                                                     : nullptr;
-    const Mapping mapping = mappingOf(face->window());
+    const Mapping mapping = mappingOf(iface->window());
     const QPoint shift = from ? inScreenPixels(from, from->rect()).topLeft() : QPoint();
     return {mapping.logical, mapping.onScreen - shift, mapping.ratio};
 }
 
-bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
+bool answerPlaces(QAccessibleInterface* iface, QDBusMessage& message,
                   const QDBusConnection& connection) {
     const QString interface = message.interface();
     const QString member = message.member();
@@ -174,9 +197,9 @@ bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
         connection.send(message.createReply(answer));
         return true;
     };
-    QAccessibleTextInterface* text = face->textInterface();
-    // A stretch of text is placed here on every desktop: Qt's bridge would ask for the
-    // place of every offset between the two that it is given, however far apart.
+    QAccessibleTextInterface* text = iface->textInterface();
+    // A range of text is measured here on every desktop: Qt's bridge would ask for the
+    // rectangle of every offset between the two that it is given, however far apart.
     if (interface == u"org.a11y.atspi.Text" && text && member == u"GetRangeExtents") {
         const int count = text->characterCount();
         const int start = std::clamp(arguments[0].toInt(), 0, count);
@@ -184,38 +207,40 @@ bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
         const int end = asked == -1 ? count : std::clamp(asked, 0, count);
         if (end <= start)
             return reply({-1, -1, 0, 0});
-        return reply(asList(inCoordinates(face, textRangeRect(face, start, end), coordinates(2))));
+        return reply(
+            asList(inCoordinates(iface, textRangeRect(iface, start, end), coordinates(2))));
     }
     // Elsewhere than on X11 Qt's places stand.
     if (!onX11())
         return false;
     if (interface == u"org.a11y.atspi.Component") {
         if (member == u"GetExtents")
-            return reply({QVariant::fromValue(inCoordinates(face, face->rect(), coordinates(0)))});
+            return reply(
+                {QVariant::fromValue(inCoordinates(iface, iface->rect(), coordinates(0)))});
         if (member == u"GetPosition") {
-            const QRect place = inCoordinates(face, face->rect(), coordinates(0));
-            return reply({place.x(), place.y()});
+            const QRect rect = inCoordinates(iface, iface->rect(), coordinates(0));
+            return reply({rect.x(), rect.y()});
         }
         if (member == u"GetSize") {
-            const QRect place = inScreenPixels(face, face->rect());
-            return reply({place.width(), place.height()});
+            const QRect rect = inScreenPixels(iface, iface->rect());
+            return reply({rect.width(), rect.height()});
         }
         if (member == u"Contains") {
-            const QRect place = inCoordinates(face, face->rect(), coordinates(2));
-            return reply({place.contains(arguments[0].toInt(), arguments[1].toInt())});
+            const QRect rect = inCoordinates(iface, iface->rect(), coordinates(2));
+            return reply({rect.contains(arguments[0].toInt(), arguments[1].toInt())});
         }
         if (member == u"GetAccessibleAtPoint")
-            takePointInLogicalPixels(face, message, arguments);
+            takePointInLogicalPixels(iface, message, arguments);
         return false;
     }
     if (interface != u"org.a11y.atspi.Text" || !text)
         return false;
     if (member == u"GetCharacterExtents") {
-        const QRect place = text->characterRect(arguments[0].toInt());
-        return reply(asList(inCoordinates(face, place, coordinates(1))));
+        const QRect rect = text->characterRect(arguments[0].toInt());
+        return reply(asList(inCoordinates(iface, rect, coordinates(1))));
     }
     if (member == u"GetOffsetAtPoint")
-        takePointInLogicalPixels(face, message, arguments);
+        takePointInLogicalPixels(iface, message, arguments);
     return false;
 }
 

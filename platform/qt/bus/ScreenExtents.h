@@ -7,9 +7,9 @@
 // On X11 the places that the bus asks for are therefore answered here in the
 // screen's own pixels, and the points that it gives are taken in them; everything
 // else goes to Qt's bridge unchanged. On Wayland, where a program knows no place on
-// the screen, Qt's answers stand, but for the place of a stretch of text, which is
-// answered here everywhere (Qt's bridge asks for the place of every offset between the
-// two it is given, however far apart they are, and so never answers some calls).
+// the screen, Qt's answers stand, but for the rectangle of a range of text, which is
+// answered here everywhere (Qt's bridge asks for the rectangle of every offset between
+// the two it is given, however far apart they are, and so never answers some calls).
 //
 // Where Qt goes wrong: AtSpiAdaptor::getExtents, getCharacterExtents, getRangeExtents
 // and the point of GetAccessibleAtPoint and Contains (src/gui/accessible/linux/
@@ -18,30 +18,40 @@
 // qt_faults_on_the_bus measures Qt alone at scale 2 and fails once its places are the
 // screen's.
 
+#include "platform/qt/textbox/TextBoxAccessible.h"
+
+#include <QList>
 #include <QPoint>
 
 class QAccessibleInterface;
 class QDBusConnection;
 class QDBusMessage;
-class QRect;
 
 namespace controls {
 
 // Answers a call of the bus that gives a place, or turns the point of one that takes
 // a point into logical pixels for Qt's bridge; false where the bridge is to answer
 // it. The call's arguments are those that its signature on the bus declares.
-bool answerPlaces(QAccessibleInterface* face, QDBusMessage& message,
+bool answerPlaces(QAccessibleInterface* iface, QDBusMessage& message,
                   const QDBusConnection& connection);
 
-// How the places of an object, given in Qt's logical pixels on the screen, are given on
-// the bus in the coordinates that it asks for (0 the screen's, 1 the window's, 2 the
-// parent's): moved and scaled alike. A logical point at `from` is at `onBus`.
+// How the rectangles of an object, given in Qt's logical pixels on the screen, are
+// given on the bus in the coordinates that it asks for (0 the screen's, 1 the window's,
+// 2 the parent's): moved and scaled alike. A logical point at `from` is at `onBus`.
 struct BusPlacement {
     QPoint from;
     QPoint onBus;
     qreal ratio = 1;
-    QRect place(const QRect& logical) const;
+    QRect map(const QRect& logical) const;
 };
-BusPlacement placementOnBus(QAccessibleInterface* face, uint coordinates);
+BusPlacement placementOnBus(QAccessibleInterface* iface, uint coordinates);
+
+// The rectangle on the screen, in Qt's logical pixels, of the characters of an object's
+// text from start to before end: all their rectangles together.
+QRect textRangeRect(QAccessibleInterface* iface, int start, int end);
+
+// The characters of an object's text that it shows, each with its rectangle: for a text
+// box, those inside the box, which scrolls a text too long for it.
+QList<CharacterRect> shownCharacters(QAccessibleInterface* iface);
 
 } // namespace controls

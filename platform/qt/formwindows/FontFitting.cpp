@@ -98,9 +98,9 @@ bool showsWhole(const QWidget* control, const QFont& font, const QFontMetricsF& 
                 qreal ratio) {
     const QStyle* style = control->style();
     const Pixels pixels{ratio, control->mapTo(control->window(), QPoint(0, 0))};
-    const auto captionShows = [&](const QRect& room, const QString& text) {
-        const Ink ink = inkOf(font, metrics, text, room.left(),
-                              room.top() + (room.height() - metrics.height()) / 2, pixels);
+    const auto captionShows = [&](const QRect& contents, const QString& text) {
+        const Ink ink = inkOf(font, metrics, text, contents.left(),
+                              contents.top() + (contents.height() - metrics.height()) / 2, pixels);
         return ink.bottom < pixels.lastWholeRow(control->rect().bottom()) &&
                ink.right < pixels.lastWholeColumn(control->rect().right());
     };
@@ -111,30 +111,31 @@ bool showsWhole(const QWidget* control, const QFont& font, const QFontMetricsF& 
         frame.initFrom(box);
         frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
         frame.state |= QStyle::State_Sunken;
-        const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &frame, box);
+        const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &frame, box);
         // The line's height as the line edit takes it: the font's, or the typed text's
         // where that is taller.
         const int lineHeight = std::max(qRound(metrics.ascent()) + qRound(metrics.descent()),
                                         qRound(metrics.boundingRect(typedSample).height()));
-        const Ink ink = inkOf(font, metrics, typedSample, room.left(),
-                              room.top() + (room.height() - lineHeight + 1) / 2, pixels);
-        return ink.top >= pixels.firstRowIn(room.top()) &&
-               ink.bottom <= pixels.lastRowIn(room.bottom());
+        const Ink ink = inkOf(font, metrics, typedSample, contents.left(),
+                              contents.top() + (contents.height() - lineHeight + 1) / 2, pixels);
+        return ink.top >= pixels.firstRowIn(contents.top()) &&
+               ink.bottom <= pixels.lastRowIn(contents.bottom());
     }
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
         if (qobject_cast<const QPushButton*>(button)) {
-            const QRect room =
+            const QRect contents =
                 style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
             const qreal advance = metrics.horizontalAdvance(button->text());
-            const Ink ink =
-                inkOf(font, metrics, button->text(), room.left() + (room.width() - advance) / 2,
-                      room.top() + (room.height() - metrics.height()) / 2, pixels);
-            return ink.top >= pixels.firstRowIn(room.top()) &&
-                   ink.bottom <= pixels.lastRowIn(room.bottom()) &&
-                   ink.right <= pixels.lastColumnIn(room.right()) && advance <= room.width();
+            const Ink ink = inkOf(
+                font, metrics, button->text(), contents.left() + (contents.width() - advance) / 2,
+                contents.top() + (contents.height() - metrics.height()) / 2, pixels);
+            return ink.top >= pixels.firstRowIn(contents.top()) &&
+                   ink.bottom <= pixels.lastRowIn(contents.bottom()) &&
+                   ink.right <= pixels.lastColumnIn(contents.right()) &&
+                   advance <= contents.width();
         }
         const QStyle::SubElement contents = qobject_cast<const QCheckBox*>(button)
                                                 ? QStyle::SE_CheckBoxContents

@@ -7,6 +7,7 @@
 #include "platform/qt/startup/ProgramIcon.h"
 #include "platform/qt/support/Text.h"
 #include "platform/qt/textbox/TextBoxAccessible.h"
+#include "platform/qt/textbox/TextChangeEvents.h"
 #include "platform/qt/x11/DragMessageGuard.h"
 #include "resources/Version.h"
 

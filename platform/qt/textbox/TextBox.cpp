@@ -1,5 +1,7 @@
 #include "platform/qt/textbox/TextBox.h"
 
+#include "platform/qt/text/TextOffsets.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +11,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QValidator>
 
 #include <limits>
@@ -18,26 +19,9 @@ namespace controls {
 
 namespace {
 
-// Whether a character ends at this place of the text: a letter stays with its
-// combining marks, an emoji sequence and a flag stay whole, a surrogate pair is never
-// split. Whether a character ends somewhere depends on what comes before it and on
-// the one code point after it, so the finder is given the text up to that point only:
-// a megabyte on the clipboard costs no more to cut than the room it is cut to.
-qsizetype wholeCharactersWithin(QStringView text, qsizetype room) {
-    if (room >= text.size())
-        return text.size();
-    if (room <= 0)
-        return 0;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme,
-                                   text.first(std::min(text.size(), room + 2)));
-    characters.setPosition(room);
-    if (characters.isAtBoundary())
-        return room;
-    return std::max<qsizetype>(0, characters.toPreviousBoundary());
-}
-
-QString wholeCharactersOf(const QString& text, qsizetype room) {
-    return text.left(wholeCharactersWithin(text, room));
+// The first whole characters of a text that fit in a number of units.
+QString wholeCharactersOf(const QString& text, qsizetype units) {
+    return text.left(wholeCharactersWithin(text, units));
 }
 
 // A NUL character shows as nothing, and ends the text for every program that reads it
@@ -50,25 +34,8 @@ QString withoutNul(QString text) {
     return text.remove(QChar::Null);
 }
 
-// A text without NULs and without halves of characters: a surrogate that is not one of
-// a pair, which an input method may send, is no character at all.
-QString wellFormed(const QString& text) {
-    QString whole;
-    whole.reserve(text.size());
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar unit = text[at];
-        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-            whole.append(unit);
-            whole.append(text[++at]);
-        } else if (!unit.isSurrogate() && unit != QChar::Null) {
-            whole.append(unit);
-        }
-    }
-    return whole;
-}
-
-// The room left in the box for text that replaces its selection.
-qsizetype roomIn(const QLineEdit* box) {
+// How many units the box has left for text that replaces its selection.
+qsizetype unitsLeftIn(const QLineEdit* box) {
     return textBoxLimit - box->text().size() +
            (box->hasSelectedText() ? box->selectionLength() : 0);
 }
@@ -126,7 +93,7 @@ bool typesText(const QKeyEvent* key) {
 }
 
 // Set while a box gives itself an input method's event again, well formed (see
-// WholeCharacters::inputMethod): the keeper has seen the event as it came.
+// IncomingText::inputMethod): the keeper has seen the event as it came.
 bool reshapingInputMethodEvent = false;
 
 // Whether a key is Alt with a key that would type, without Ctrl: Alt+Backspace and the
@@ -275,17 +242,13 @@ CompositionKeeper& compositionKeeper() {
     return *keeper;
 }
 
-// Keeps the box within its limit. Text that arrives by the keyboard, a paste of any
-// kind, a drop or an input method is cut to the room between two characters before
-// the line edit inserts it, so that the line edit never cuts it itself (which would
-// split characters, and which costs it time in the square of the limit) and its undo
-// history keeps every step. Text that is set whole, as the accessibility bus sets it,
-// is cut by the validator, between characters too.
-class WholeCharacters final : public QValidator {
+// Keeps the box within its limit where text is set whole, as the accessibility bus
+// sets it: what a change puts in beyond the limit is cut, between two characters.
+// Text that arrives any other way has been cut to fit before it reaches the line edit
+// (IncomingText).
+class LengthLimit final : public QValidator {
 public:
-    explicit WholeCharacters(QLineEdit* box) : QValidator(box), m_box(box) {
-        box->installEventFilter(this);
-    }
+    explicit LengthLimit(QLineEdit* box) : QValidator(box) {}
 
     State validate(QString& input, int& position) const override {
         if (holdsNul(input)) {
@@ -299,7 +262,7 @@ public:
             return Acceptable;
         }
         // One change made the text too long. It put its text in before the cursor, so
-        // what follows the cursor was there before; and what comes before the stretch
+        // what follows the cursor was there before; and what comes before the range
         // that the change replaced is what the two texts share at the start.
         const QStringView before(m_held);
         const QStringView after(input);
@@ -317,13 +280,28 @@ public:
                before[head] == after[head])
             ++head;
         const QStringView entered = after.sliced(head, after.size() - head - tail);
-        const qsizetype room = textBoxLimit - (head + tail);
-        const qsizetype kept = wholeCharactersWithin(entered, room);
+        const qsizetype kept = wholeCharactersWithin(entered, textBoxLimit - (head + tail));
 
         input.remove(head + kept, entered.size() - kept);
         position = int(head + kept);
         m_held = input;
         return Acceptable;
+    }
+
+private:
+    // The text as the box holds it since the last change.
+    mutable QString m_held;
+};
+
+// Cuts the text that arrives by the keyboard, a paste of any kind, a drop or an input
+// method to the whole characters that fit, before the line edit inserts it, so that
+// the line edit never cuts it itself (which would split characters, and which costs it
+// time in the square of the limit) and its undo history keeps every step. NUL
+// characters and halves of characters are left out of it too.
+class IncomingText final : public QObject {
+public:
+    explicit IncomingText(QLineEdit* box) : QObject(box), m_box(box) {
+        box->installEventFilter(this);
     }
 
 protected:
@@ -377,12 +355,12 @@ private:
             key->ignore();
             return true;
         }
-        const qsizetype room = roomIn(m_box);
-        if (key->text().size() <= room || !typesText(key))
+        const qsizetype unitsLeft = unitsLeftIn(m_box);
+        if (key->text().size() <= unitsLeft || !typesText(key))
             return false;
         // A key refused whole changes nothing, not even the selection, and costs
         // nothing; one that gives several characters gives those that fit.
-        if (const QString kept = wholeCharactersOf(key->text(), room); !kept.isEmpty()) {
+        if (const QString kept = wholeCharactersOf(key->text(), unitsLeft); !kept.isEmpty()) {
             QKeyEvent cut(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
                           key->nativeVirtualKey(), key->nativeModifiers(), kept,
                           key->isAutoRepeat(), key->count(), key->device());
@@ -455,18 +433,18 @@ private:
 
     // An input method's event goes in as the line edit takes it, but only once it is
     // well formed: Qt's line edit adds its places and lengths without checking them
-    // (QWidgetLineControl::processInputMethodEvent), so that a stretch to replace far
+    // (QWidgetLineControl::processInputMethodEvent), so that a range to replace far
     // from the cursor wraps round and takes what was typed, a selection from far
     // outside the text selects all of it, and a cursor far outside the text being
     // composed crashes the drawing. Seen on Qt 6.4 (Debian 12) and 6.8 (Debian 13);
     // input_test's qtLineEditStillTakesInputMethodPlacesOnTrust tells when Qt mends
-    // it. So every stretch is taken as its part inside the text, the text is left
+    // it. So every range is taken as its part inside the text, the text is left
     // whole characters without NULs, and the commit keeps the box's limit.
     bool inputMethod(const QInputMethodEvent* event) {
         const QString given = event->commitString();
         const QString commit = wellFormed(given);
         const QString preedit = wellFormed(event->preeditString());
-        // The commit replaces the selection and then any stretch that the input method
+        // The commit replaces the selection and then any range that the input method
         // names around the cursor, as the line edit does.
         qsizetype remaining = m_box->text().size();
         qsizetype cursor = m_box->cursorPosition();
@@ -536,7 +514,7 @@ private:
     // each time, up to five seconds at each step.
     void paste(const QString& given) {
         const QString clip = withoutNul(given);
-        const QString kept = wholeCharactersOf(clip, roomIn(m_box));
+        const QString kept = wholeCharactersOf(clip, unitsLeftIn(m_box));
         // Nothing fits: the paste is refused and nothing changes. An empty clipboard
         // takes the selection away, as the line edit's paste does.
         if (kept.isEmpty() && (!clip.isEmpty() || !m_box->hasSelectedText()))
@@ -551,22 +529,21 @@ private:
     QLineEdit* m_box;
     // The copy of a drop's text that the box is being given.
     const QMimeData* m_passedOn = nullptr;
-    // The text as the box holds it since the last change.
-    mutable QString m_held;
 };
 
 } // namespace
 
 QString fittingText(const QLineEdit* box, const QString& text) {
-    return wholeCharactersOf(withoutNul(text), roomIn(box));
+    return wholeCharactersOf(withoutNul(text), unitsLeftIn(box));
 }
 
 QLineEdit* createTextBox(QWidget* parent) {
     auto* box = new QLineEdit(parent);
     // The line edit is given no limit of its own: it would cut what arrives between
-    // UTF-16 units. The box keeps its limit itself (see WholeCharacters).
+    // UTF-16 units. The box keeps its limit itself (see IncomingText and LengthLimit).
     box->setMaxLength(std::numeric_limits<int>::max());
-    box->setValidator(new WholeCharacters(box));
+    box->setValidator(new LengthLimit(box));
+    new IncomingText(box);
     compositionKeeper().keep(box);
     // The line edit's redo can leave the cursor one past the end of the text (the step
     // that it redoes up to records the cursor after the first unit that follows it); text

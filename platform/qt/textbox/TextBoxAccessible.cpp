@@ -1,6 +1,7 @@
 #include "platform/qt/textbox/TextBoxAccessible.h"
 
-#include "platform/qt/textbox/TextBoundaries.h"
+#include "platform/qt/text/TextBoundaries.h"
+#include "platform/qt/text/TextOffsets.h"
 #include "platform/qt/textbox/TextBox.h"
 
 #include <QAccessibleWidget>
@@ -24,57 +25,6 @@ namespace controls {
 
 namespace {
 
-bool pairAt(QStringView text, qsizetype unit) {
-    return unit + 1 < text.size() && text[unit].isHighSurrogate() &&
-           text[unit + 1].isLowSurrogate();
-}
-
-// The places of a text's characters among its UTF-16 units. Most texts have no
-// surrogate pair, and then a character's place and its unit's are the same;
-// otherwise the first unit of every character is kept, so that a conversion costs a
-// search and not a walk through the text.
-class CharacterPlaces {
-public:
-    explicit CharacterPlaces(QStringView text) : m_units(text.size()) {
-        qsizetype unit = 0;
-        while (unit < text.size() && !pairAt(text, unit))
-            ++unit;
-        if (unit == text.size())
-            return;
-        m_starts.reserve(size_t(text.size()));
-        for (unit = 0; unit < text.size(); unit += pairAt(text, unit) ? 2 : 1)
-            m_starts.push_back(unit);
-    }
-
-    int count() const { return int(m_starts.empty() ? m_units : qsizetype(m_starts.size())); }
-
-    // The first unit of a character: the text's start for a character before the first,
-    // its end for one after the last.
-    qsizetype unitOf(int character) const {
-        if (character <= 0)
-            return 0;
-        if (character >= count())
-            return m_units;
-        return m_starts.empty() ? character : m_starts[size_t(character)];
-    }
-
-    // The character that holds a unit, so that a place inside a surrogate pair is the
-    // place of its character; the count of characters at the text's end.
-    int characterAt(qsizetype unit) const {
-        if (unit <= 0)
-            return 0;
-        if (unit >= m_units)
-            return count();
-        if (m_starts.empty())
-            return int(unit);
-        return int(std::upper_bound(m_starts.begin(), m_starts.end(), unit) - m_starts.begin() - 1);
-    }
-
-private:
-    qsizetype m_units;
-    std::vector<qsizetype> m_starts;
-};
-
 // A line edit as the bus sees it, in characters. Its name, its relations and its
 // actions are a widget's; its role, states and value are reported as Qt reports a
 // line edit. Text that the bus puts in or takes out goes through the box's own
@@ -88,14 +38,14 @@ public:
 
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
 
-    // The box's text as it stands now, with its characters' places.
-    const CharacterPlaces& places() const {
+    // The offsets of the box's text as it stands now, in characters.
+    const TextOffsets& offsets() const {
         const QString text = box()->text();
-        if (!m_places || text != m_placed) {
-            m_places.emplace(text);
-            m_placed = text;
+        if (!m_offsets || text != m_indexed) {
+            m_indexed = text;
+            m_offsets.emplace(m_indexed, Counting::Characters);
         }
-        return *m_places;
+        return *m_offsets;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -112,7 +62,7 @@ public:
             if (box()->echoMode() == QLineEdit::Normal)
                 text = box()->text();
             else if (box()->echoMode() != QLineEdit::NoEcho)
-                text = QString(places().count(), u'*');
+                text = QString(offsets().count(), u'*');
         }
         if (text.isEmpty())
             text = QAccessibleWidget::text(kind);
@@ -127,7 +77,7 @@ public:
             return;
         }
         if (!box()->isReadOnly())
-            replaceText(0, places().count(), text);
+            replaceText(0, offsets().count(), text);
     }
 
     QAccessible::State state() const override {
@@ -141,12 +91,12 @@ public:
 
     // The text, in characters.
 
-    int characterCount() const override { return places().count(); }
+    int characterCount() const override { return offsets().count(); }
 
     QString text(int startOffset, int endOffset) const override {
         if (startOffset > endOffset || box()->echoMode() != QLineEdit::Normal)
             return {};
-        const CharacterPlaces& at = places();
+        const TextOffsets& at = offsets();
         const qsizetype from = at.unitOf(startOffset);
         return box()->text().mid(from, at.unitOf(endOffset) - from);
     }
@@ -164,10 +114,10 @@ public:
         return aroundOffset(TextSide::At, offset, boundary, startOffset, endOffset);
     }
 
-    int cursorPosition() const override { return places().characterAt(box()->cursorPosition()); }
+    int cursorPosition() const override { return offsets().offsetOf(box()->cursorPosition()); }
 
     void setCursorPosition(int position) override {
-        box()->setCursorPosition(int(places().unitOf(position)));
+        box()->setCursorPosition(int(offsets().unitOf(position)));
     }
 
     int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
@@ -176,9 +126,9 @@ public:
         *startOffset = *endOffset = -1;
         if (selectionIndex != 0 || !box()->hasSelectedText())
             return;
-        const CharacterPlaces& at = places();
-        *startOffset = at.characterAt(box()->selectionStart());
-        *endOffset = at.characterAt(box()->selectionEnd());
+        const TextOffsets& at = offsets();
+        *startOffset = at.offsetOf(box()->selectionStart());
+        *endOffset = at.offsetOf(box()->selectionEnd());
     }
 
     void addSelection(int startOffset, int endOffset) override {
@@ -193,28 +143,28 @@ public:
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
         if (selectionIndex != 0)
             return;
-        const CharacterPlaces& at = places();
+        const TextOffsets& at = offsets();
         const qsizetype from = at.unitOf(startOffset);
         box()->setSelection(int(from), int(at.unitOf(endOffset) - from));
     }
 
-    // A character's place on the screen, from the line as the box lays it out: the
+    // A character's rectangle on the screen, from the line as the box lays it out: the
     // box's displayed text in its font and direction, where the box draws it.
     QRect characterRect(int offset) const override {
         const QLineEdit* line = box();
-        if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= places().count())
+        if (line->echoMode() != QLineEdit::Normal || offset < 0 || offset >= offsets().count())
             return {};
         const QTextLine laid = layout().lineAt(0);
-        return placeOf(laid, lineOrigin(laid), offset).translated(line->mapToGlobal(QPoint()));
+        return rectOf(laid, lineOrigin(laid), offset).translated(line->mapToGlobal(QPoint()));
     }
 
-    // The place of a stretch of characters: all their places together. The line's
-    // glyphs for the stretch give it at once, in whatever order the line shows its
-    // parts; a stretch without glyphs (marks that take no room) is the place between
+    // The rectangle of a range of characters: all their rectangles together. The line's
+    // glyphs for the range give it at once, in whatever order the line shows its
+    // parts; a range without glyphs (marks that take no room) is the rectangle between
     // its two ends.
     QRect rangeRect(int start, int end) const {
         const QLineEdit* line = box();
-        const CharacterPlaces& at = places();
+        const TextOffsets& at = offsets();
         start = std::max(start, 0);
         end = std::min(end, at.count());
         if (line->echoMode() != QLineEdit::Normal || start >= end)
@@ -230,21 +180,21 @@ public:
             left = std::min(left, run.boundingRect().left());
             right = std::max(right, run.boundingRect().right());
         }
-        const QRect place(qRound(origin.x + left), origin.top,
-                          qRound(origin.x + right) - qRound(origin.x + left), qCeil(laid.height()));
-        return place.translated(line->mapToGlobal(QPoint()));
+        const QRect rect(qRound(origin.x + left), origin.top,
+                         qRound(origin.x + right) - qRound(origin.x + left), qCeil(laid.height()));
+        return rect.translated(line->mapToGlobal(QPoint()));
     }
 
-    // The characters that the box shows, each with its place as characterRect gives
+    // The characters that the box shows, each with its rectangle as characterRect gives
     // it. A line too long for the box is scrolled, and only what lies inside the box
     // is shown; so the line is searched across the box's width only, at every pixel,
     // and each character found there is taken with its two neighbours, which finds a
     // mark narrower than a pixel too. The search costs the box's width, not the
     // text's length.
-    QList<CharacterPlace> shownCharacters() const {
+    QList<CharacterRect> shownCharacters() const {
         const QLineEdit* line = box();
-        const CharacterPlaces& at = places();
-        QList<CharacterPlace> shown;
+        const TextOffsets& at = offsets();
+        QList<CharacterRect> shown;
         if (line->echoMode() != QLineEdit::Normal || at.count() == 0)
             return shown;
         const QTextLine laid = layout().lineAt(0);
@@ -252,7 +202,7 @@ public:
         std::vector<bool> found(size_t(at.count()), false);
         for (int x = 0; x < line->width(); ++x) {
             const int unit = laid.xToCursor(x + 0.5 - origin.x, QTextLine::CursorOnCharacter);
-            const int offset = at.characterAt(unit);
+            const int offset = at.offsetOf(unit);
             for (int near = std::max(offset - 1, 0); near <= std::min(offset + 1, at.count() - 1);
                  ++near)
                 found[size_t(near)] = true;
@@ -261,15 +211,15 @@ public:
         for (int offset = 0; offset < at.count(); ++offset) {
             if (!found[size_t(offset)])
                 continue;
-            const QRect place = placeOf(laid, origin, offset);
-            if (place.right() >= 0 && place.left() < line->width())
-                shown.append({offset, place.translated(global)});
+            const QRect rect = rectOf(laid, origin, offset);
+            if (rect.right() >= 0 && rect.left() < line->width())
+                shown.append({offset, rect.translated(global)});
         }
         return shown;
     }
 
-    // The character under a point of the screen, as the bus asks: the one whose place
-    // holds it, not the nearest place between two; -1 off the box's text.
+    // The character under a point of the screen, as the bus asks: the one whose
+    // rectangle holds it, not the nearest offset between two; -1 off the box's text.
     int offsetAtPoint(const QPoint& point) const override {
         const QLineEdit* line = box();
         const QPoint inBox = line->mapFromGlobal(point);
@@ -281,11 +231,11 @@ public:
         const qreal last = laid.cursorToX(int(line->text().size()));
         if (x < std::min(first, last) || x >= std::max(first, last))
             return -1;
-        return places().characterAt(laid.xToCursor(x, QTextLine::CursorOnCharacter));
+        return offsets().offsetOf(laid.xToCursor(x, QTextLine::CursorOnCharacter));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override {
-        const CharacterPlaces& at = places();
+        const TextOffsets& at = offsets();
         box()->setCursorPosition(int(at.unitOf(endIndex)));
         box()->setCursorPosition(int(at.unitOf(startIndex)));
     }
@@ -297,7 +247,7 @@ public:
         return {};
     }
 
-    // Editing, in characters, as a person edits: the stretch is selected and replaced.
+    // Editing, in characters, as a person edits: the range is selected and replaced.
 
     void deleteText(int startOffset, int endOffset) override {
         replaceText(startOffset, endOffset, QString());
@@ -309,7 +259,7 @@ public:
         QLineEdit* line = box();
         if (line->isReadOnly())
             return;
-        const CharacterPlaces& at = places();
+        const TextOffsets& at = offsets();
         const qsizetype from = at.unitOf(std::min(startOffset, endOffset));
         const qsizetype to = at.unitOf(std::max(startOffset, endOffset));
         if (from == to)
@@ -350,9 +300,9 @@ private:
         return {caretAt - qRound(laid.cursorToX(line->cursorPosition())), qRound(caret.top())};
     }
 
-    // A character's place in the box's own coordinates.
-    QRect placeOf(const QTextLine& laid, const LineOrigin& origin, int offset) const {
-        const CharacterPlaces& at = places();
+    // A character's rectangle in the box's own coordinates.
+    QRect rectOf(const QTextLine& laid, const LineOrigin& origin, int offset) const {
+        const TextOffsets& at = offsets();
         const qreal from = origin.x + laid.cursorToX(int(at.unitOf(offset)));
         const qreal to = origin.x + laid.cursorToX(int(at.unitOf(offset + 1)));
         // Rounded alike, one character ends where the next begins.
@@ -368,7 +318,6 @@ private:
         *startOffset = *endOffset = -1;
         if (box()->echoMode() != QLineEdit::Normal)
             return {};
-        const QString text = box()->text();
         // By Qt's convention -2 is the caret and -1 the end of the text.
         if (offset == -2)
             offset = cursorPosition();
@@ -390,10 +339,10 @@ private:
             boundary = TextBoundary::LineStart;
             break;
         }
-        const TextStretch found = textStretch(text, Counting::CodePoints, side, boundary, offset);
+        const TextRange found = boundaryRange(offsets(), side, boundary, offset);
         *startOffset = found.start;
         *endOffset = found.end;
-        return partOf(text, Counting::CodePoints, found.start, found.end).toString();
+        return offsets().between(found.start, found.end).toString();
     }
 
     const QTextLayout& layout() const {
@@ -413,149 +362,11 @@ private:
         return *m_layout;
     }
 
-    mutable QString m_placed;
-    mutable std::optional<CharacterPlaces> m_places;
+    // The text that m_offsets indexes.
+    mutable QString m_indexed;
+    mutable std::optional<TextOffsets> m_offsets;
     mutable std::unique_ptr<QTextLayout> m_layout;
 };
-
-// A text box's change events, with their places in characters. Qt's line edit
-// removes an emoji by Backspace or Delete half by half, each half an event of its
-// own; the first half waits here for the second, so that the bus hears of the
-// whole character, at its place.
-QAccessible::UpdateHandler passedOnTo = nullptr;
-
-void passOn(QAccessibleEvent* event);
-
-struct HalfRemoved {
-    QPointer<QObject> box;
-    int character;
-    QString half;
-};
-std::optional<HalfRemoved> halfRemoved;
-
-void sendHalfRemoved() {
-    if (!halfRemoved)
-        return;
-    const HalfRemoved half = *std::exchange(halfRemoved, std::nullopt);
-    if (!half.box)
-        return;
-    QAccessibleTextRemoveEvent removed(half.box, half.character, half.half);
-    passOn(&removed);
-}
-
-// Passes an event on; a text box's text events go with their places in characters.
-void reportInCharacters(QAccessibleEvent* event) {
-    const QAccessible::Event type = event->type();
-    if (type != QAccessible::TextInserted && type != QAccessible::TextRemoved &&
-        type != QAccessible::TextUpdated && type != QAccessible::TextCaretMoved &&
-        type != QAccessible::TextSelectionChanged) {
-        sendHalfRemoved();
-        passOn(event);
-        return;
-    }
-    auto* face = dynamic_cast<TextBoxAccessible*>(event->accessibleInterface());
-    if (!face) {
-        sendHalfRemoved();
-        passOn(event);
-        return;
-    }
-    // While the box changes, its text is the one that the change starts from; what
-    // comes before the change's place is the same in the text before and after it.
-    const CharacterPlaces& at = face->places();
-    const auto cursorIn = [&](const QAccessibleTextCursorEvent* changed) {
-        const int cursor = changed->cursorPosition();
-        return cursor < 0 ? cursor : at.characterAt(cursor);
-    };
-    // A change that puts text in has the caret after that text unless it says
-    // otherwise; that place is in the text after the change, which the box may not
-    // hold yet.
-    const auto cursorAfter = [&](const QAccessibleTextCursorEvent* changed, int unitPosition,
-                                 int character, const QString& text) {
-        if (changed->cursorPosition() == unitPosition + text.size())
-            return character + CharacterPlaces(text).count();
-        return cursorIn(changed);
-    };
-    QObject* box = event->object();
-    switch (type) {
-    case QAccessible::TextInserted: {
-        sendHalfRemoved();
-        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-        const int character = at.characterAt(inserted->changePosition());
-        QAccessibleTextInsertEvent converted(box, character, inserted->textInserted());
-        converted.setCursorPosition(
-            cursorAfter(inserted, inserted->changePosition(), character, inserted->textInserted()));
-        passOn(&converted);
-        return;
-    }
-    case QAccessible::TextRemoved: {
-        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
-        const QString text = removed->textRemoved();
-        const int character = at.characterAt(removed->changePosition());
-        if (text.size() == 1 && text[0].isSurrogate()) {
-            if (halfRemoved && halfRemoved->box == box && halfRemoved->character == character) {
-                // The other half: Backspace takes the low one first, Delete the high one.
-                const QString half = std::exchange(halfRemoved, std::nullopt)->half;
-                const QString whole = text[0].isHighSurrogate() ? text + half : half + text;
-                QAccessibleTextRemoveEvent converted(box, character, whole);
-                converted.setCursorPosition(cursorIn(removed));
-                passOn(&converted);
-                return;
-            }
-            sendHalfRemoved();
-            halfRemoved = HalfRemoved{box, character, text};
-            // A half with no other half after it is sent on its own once the change is
-            // over.
-            QTimer::singleShot(0, qApp, sendHalfRemoved);
-            return;
-        }
-        sendHalfRemoved();
-        QAccessibleTextRemoveEvent converted(box, character, text);
-        converted.setCursorPosition(cursorIn(removed));
-        passOn(&converted);
-        return;
-    }
-    case QAccessible::TextUpdated: {
-        sendHalfRemoved();
-        const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
-        const int character = at.characterAt(updated->changePosition());
-        QAccessibleTextUpdateEvent converted(box, character, updated->textRemoved(),
-                                             updated->textInserted());
-        converted.setCursorPosition(
-            cursorAfter(updated, updated->changePosition(), character, updated->textInserted()));
-        passOn(&converted);
-        return;
-    }
-    case QAccessible::TextCaretMoved: {
-        sendHalfRemoved();
-        auto* moved = static_cast<QAccessibleTextCursorEvent*>(event);
-        moved->setCursorPosition(cursorIn(moved));
-        passOn(moved);
-        return;
-    }
-    default: {
-        sendHalfRemoved();
-        auto* selected = static_cast<QAccessibleTextSelectionEvent*>(event);
-        selected->setCursorPosition(cursorIn(selected));
-        if (selected->selectionStart() >= 0)
-            selected->setSelection(at.characterAt(selected->selectionStart()),
-                                   at.characterAt(selected->selectionEnd()));
-        passOn(selected);
-        return;
-    }
-    }
-}
-
-// Gives an event to the handler that was there before, or where Qt gives events when
-// no handler is installed: its bridge to the bus.
-void passOn(QAccessibleEvent* event) {
-    if (passedOnTo) {
-        passedOnTo(event);
-        return;
-    }
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(reportInCharacters);
-}
 
 } // namespace
 
@@ -565,32 +376,21 @@ QAccessibleInterface* textBoxAccessible(const QString& className, QObject* objec
     return new TextBoxAccessible(static_cast<QLineEdit*>(object));
 }
 
-QRect textRangeRect(QAccessibleInterface* face, int start, int end) {
-    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(face))
+const TextOffsets* textBoxOffsets(QAccessibleInterface* iface) {
+    const auto* box = dynamic_cast<const TextBoxAccessible*>(iface);
+    return box ? &box->offsets() : nullptr;
+}
+
+std::optional<QRect> textBoxRangeRect(QAccessibleInterface* iface, int start, int end) {
+    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(iface))
         return box->rangeRect(start, end);
-    QAccessibleTextInterface* text = face->textInterface();
-    if (!text)
-        return {};
-    QRect range;
-    for (int offset = std::max(start, 0); offset < std::min(end, text->characterCount()); ++offset)
-        range |= text->characterRect(offset);
-    return range;
+    return std::nullopt;
 }
 
-QList<CharacterPlace> shownCharacters(QAccessibleInterface* face) {
-    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(face))
+std::optional<QList<CharacterRect>> textBoxShownCharacters(QAccessibleInterface* iface) {
+    if (const auto* box = dynamic_cast<const TextBoxAccessible*>(iface))
         return box->shownCharacters();
-    QList<CharacterPlace> shown;
-    if (QAccessibleTextInterface* text = face->textInterface())
-        for (int offset = 0; offset < text->characterCount(); ++offset)
-            shown.append({offset, text->characterRect(offset)});
-    return shown;
-}
-
-void reportTextChangesInCharacters() {
-    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(reportInCharacters);
-    if (before != reportInCharacters)
-        passedOnTo = before;
+    return std::nullopt;
 }
 
 } // namespace controls

@@ -6,7 +6,7 @@
 // (QAccessibleLineEdit, src/widgets/accessible/simplewidgets.cpp) hands its counts to
 // the bus unchanged (src/gui/accessible/linux/atspiadaptor.cpp), so that a screen
 // reader moving by character reads half an emoji. This report counts the box's text,
-// its caret, its selection, its characters' places and its changes in characters;
+// its caret, its selection, its characters' rectangles and its changes in characters;
 // everything else is reported as Qt reports a line edit. Seen on Qt 6.4 (Debian 12)
 // and 6.8 (Debian 13); qt_faults_test's lineEditCountsTextInUtf16Units tells when Qt
 // mends it.
@@ -14,33 +14,38 @@
 #include <QList>
 #include <QRect>
 
+#include <optional>
+
 class QAccessibleInterface;
 class QObject;
 class QString;
 
 namespace controls {
 
+class TextOffsets;
+
 // The factory that Qt's accessibility asks for an object's interface: it answers
 // for line edits and leaves every other object to Qt.
 QAccessibleInterface* textBoxAccessible(const QString& className, QObject* object);
 
-// The place on the screen, in Qt's logical pixels, of the characters from start to
-// before end of an object's text: all their places together.
-QRect textRangeRect(QAccessibleInterface* face, int start, int end);
+// The offsets of a text box's text, in characters, as its interface counts them;
+// nothing for an interface that is not a text box's.
+const TextOffsets* textBoxOffsets(QAccessibleInterface* iface);
 
-// A character of an object's text and its place on the screen, as characterRect
-// gives it.
-struct CharacterPlace {
+// The rectangle on the screen, in Qt's logical pixels, of a text box's characters from
+// start to before end: all their rectangles together. Nothing for an interface that is
+// not a text box's.
+std::optional<QRect> textBoxRangeRect(QAccessibleInterface* iface, int start, int end);
+
+// A character of a text and its rectangle on the screen, as characterRect gives it.
+struct CharacterRect {
     int offset;
-    QRect place;
+    QRect rect;
 };
 
-// The characters of an object's text that it shows, each with its place: for a text
-// box, those inside the box, which scrolls a text too long for it.
-QList<CharacterPlace> shownCharacters(QAccessibleInterface* face);
-
-// Has the text boxes' change events reach the bus in characters. Called once, when
-// the platform starts; it takes Qt's update handler and passes every event on.
-void reportTextChangesInCharacters();
+// The characters that a text box shows, those inside the box, which scrolls a text
+// too long for it, each with its rectangle. Nothing for an interface that is not a
+// text box's.
+std::optional<QList<CharacterRect>> textBoxShownCharacters(QAccessibleInterface* iface);
 
 } // namespace controls

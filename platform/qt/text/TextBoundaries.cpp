@@ -1,4 +1,4 @@
-#include "platform/qt/textbox/TextBoundaries.h"
+#include "platform/qt/text/TextBoundaries.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -11,23 +11,7 @@ namespace controls {
 
 namespace {
 
-bool pairAt(QStringView text, qsizetype unit) {
-    return unit + 1 < text.size() && text[unit].isHighSurrogate() &&
-           text[unit + 1].isLowSurrogate();
-}
-
-// The unit at which each place of a text starts, one more for the text's end.
-std::vector<qsizetype> unitsOfPlaces(QStringView text, Counting counting) {
-    std::vector<qsizetype> units;
-    units.reserve(size_t(text.size()) + 1);
-    for (qsizetype unit = 0; unit < text.size();
-         unit += counting == Counting::CodePoints && pairAt(text, unit) ? 2 : 1)
-        units.push_back(unit);
-    units.push_back(text.size());
-    return units;
-}
-
-// What stands at each place of a text, from its start to its end inclusive.
+// What stands at each offset of a text, from its start to its end inclusive.
 enum Mark : std::uint8_t {
     CharacterStart = 1,
     WordStarts = 2,
@@ -38,36 +22,32 @@ enum Mark : std::uint8_t {
 
 class Marks {
 public:
-    Marks(QStringView text, Counting counting) {
-        const std::vector<qsizetype> units = unitsOfPlaces(text, counting);
-        m_marks.assign(units.size(), 0);
+    explicit Marks(const TextOffsets& offsets) : m_marks(size_t(offsets.count()) + 1, 0) {
+        const QStringView text = offsets.text();
         // Every boundary that the finder gives is between two code points, so it is at
-        // a place however the text is counted.
-        const auto placeOf = [&](qsizetype unit) {
-            return size_t(std::lower_bound(units.begin(), units.end(), unit) - units.begin());
-        };
+        // an offset however the text is counted.
         const QString whole = text.toString();
         const auto each = [&](QTextBoundaryFinder::BoundaryType type, auto mark) {
             QTextBoundaryFinder finder(type, whole);
             for (qsizetype unit = finder.position(); unit >= 0; unit = finder.toNextBoundary())
-                mark(placeOf(unit), unit, finder.boundaryReasons());
+                mark(size_t(offsets.offsetOf(unit)), unit, finder.boundaryReasons());
         };
         each(QTextBoundaryFinder::Grapheme,
-             [&](size_t place, qsizetype, auto) { m_marks[place] |= CharacterStart; });
-        each(QTextBoundaryFinder::Word, [&](size_t place, qsizetype, auto reasons) {
+             [&](size_t offset, qsizetype, auto) { m_marks[offset] |= CharacterStart; });
+        each(QTextBoundaryFinder::Word, [&](size_t offset, qsizetype, auto reasons) {
             if (reasons & QTextBoundaryFinder::StartOfItem)
-                m_marks[place] |= WordStarts;
+                m_marks[offset] |= WordStarts;
             if (reasons & QTextBoundaryFinder::EndOfItem)
-                m_marks[place] |= WordEnds;
+                m_marks[offset] |= WordEnds;
         });
         // A sentence starts at each boundary, and ends before the white space that
         // follows its last word or mark.
-        each(QTextBoundaryFinder::Sentence, [&](size_t place, qsizetype unit, auto) {
-            if (place + 1 < m_marks.size())
-                m_marks[place] |= SentenceStarts;
-            if (place == 0)
+        each(QTextBoundaryFinder::Sentence, [&](size_t offset, qsizetype unit, auto) {
+            if (offset + 1 < m_marks.size())
+                m_marks[offset] |= SentenceStarts;
+            if (offset == 0)
                 return;
-            size_t end = place;
+            size_t end = offset;
             while (end > 0 && unit > 0 && text[unit - 1].isSpace() &&
                    !(m_marks[end - 1] & SentenceStarts)) {
                 --end;
@@ -78,32 +58,32 @@ public:
     }
 
     int last() const { return int(m_marks.size()) - 1; }
-    bool has(int place, unsigned marks) const { return m_marks[size_t(place)] & marks; }
+    bool has(int offset, unsigned marks) const { return m_marks[size_t(offset)] & marks; }
 
-    // Moves by count places marked so, forward to the marks ahead and back to those
+    // Moves by count offsets marked so, forward to the marks ahead and back to those
     // behind, stopping at the text's ends.
-    int move(int place, int count, Mark ahead, Mark behind) const {
-        for (; count > 0 && place < last(); --count)
+    int move(int offset, int count, Mark ahead, Mark behind) const {
+        for (; count > 0 && offset < last(); --count)
             do
-                ++place;
-            while (place < last() && !has(place, ahead));
-        for (; count < 0 && place > 0; ++count)
+                ++offset;
+            while (offset < last() && !has(offset, ahead));
+        for (; count < 0 && offset > 0; ++count)
             do
-                --place;
-            while (place > 0 && !has(place, behind));
-        return place;
+                --offset;
+            while (offset > 0 && !has(offset, behind));
+        return offset;
     }
 
-    int moveCharacters(int place, int count) const {
-        return move(place, count, CharacterStart, CharacterStart);
+    int moveCharacters(int offset, int count) const {
+        return move(offset, count, CharacterStart, CharacterStart);
     }
 
-    // Whether a place is inside a word (or sentence): the nearest start or end at or
+    // Whether an offset is inside a word (or sentence): the nearest start or end at or
     // before it is a start.
-    bool inside(int place, Mark starts, Mark ends) const {
-        while (place >= 0 && !has(place, starts) && !has(place, ends))
-            --place;
-        return place >= 0 && has(place, starts);
+    bool inside(int offset, Mark starts, Mark ends) const {
+        while (offset >= 0 && !has(offset, starts) && !has(offset, ends))
+            --offset;
+        return offset >= 0 && has(offset, starts);
     }
 
 private:
@@ -112,36 +92,36 @@ private:
 
 // The item at an offset, from the start or end of a word (or sentence) at or before it
 // to the next start or end; at the text's end, the last item.
-TextStretch item(const Marks& marks, int offset, TextSide side, unsigned edges) {
-    const auto at = [&](int place) {
-        int start = std::min(place, marks.last() - 1);
+TextRange item(const Marks& marks, int offset, TextSide side, unsigned edges) {
+    const auto at = [&](int from) {
+        int start = std::min(from, marks.last() - 1);
         while (start > 0 && !marks.has(start, edges))
             --start;
         int end = start + 1;
         while (end < marks.last() && !marks.has(end, edges))
             ++end;
-        return TextStretch{start, end};
+        return TextRange{start, end};
     };
-    const TextStretch here = at(offset);
+    const TextRange here = at(offset);
     switch (side) {
     case TextSide::Before:
-        return here.start > 0 ? at(here.start - 1) : TextStretch{0, 0};
+        return here.start > 0 ? at(here.start - 1) : TextRange{0, 0};
     case TextSide::At:
         return here;
     case TextSide::After:
-        return here.end < marks.last() ? at(here.end) : TextStretch{marks.last(), marks.last()};
+        return here.end < marks.last() ? at(here.end) : TextRange{marks.last(), marks.last()};
     }
     return here;
 }
 
-// The stretch at an offset, of words or sentences, from starts to starts.
-TextStretch startToStart(const Marks& marks, int offset, TextSide side, Mark starts, Mark ends) {
-    const auto back = [&](int place) { return marks.move(place, -1, ends, starts); };
-    const auto forward = [&](int place) { return marks.move(place, 1, ends, starts); };
-    const auto toStart = [&](int place) {
-        while (!marks.has(place, starts) && place < marks.last())
-            place = marks.moveCharacters(place, 1);
-        return place;
+// The range at an offset, of words or sentences, from starts to starts.
+TextRange startToStart(const Marks& marks, int offset, TextSide side, Mark starts, Mark ends) {
+    const auto back = [&](int from) { return marks.move(from, -1, ends, starts); };
+    const auto forward = [&](int from) { return marks.move(from, 1, ends, starts); };
+    const auto toStart = [&](int from) {
+        while (!marks.has(from, starts) && from < marks.last())
+            from = marks.moveCharacters(from, 1);
+        return from;
     };
     int start = offset;
     int end = offset;
@@ -171,14 +151,14 @@ TextStretch startToStart(const Marks& marks, int offset, TextSide side, Mark sta
     return {start, end};
 }
 
-// The stretch at an offset, of words or sentences, from ends to ends.
-TextStretch endToEnd(const Marks& marks, int offset, TextSide side, Mark starts, Mark ends) {
-    const auto back = [&](int place) { return marks.move(place, -1, ends, starts); };
-    const auto forward = [&](int place) { return marks.move(place, 1, ends, starts); };
-    const auto toEnd = [&](int place) {
-        while (!marks.has(place, ends) && place > 0)
-            place = marks.moveCharacters(place, -1);
-        return place;
+// The range at an offset, of words or sentences, from ends to ends.
+TextRange endToEnd(const Marks& marks, int offset, TextSide side, Mark starts, Mark ends) {
+    const auto back = [&](int from) { return marks.move(from, -1, ends, starts); };
+    const auto forward = [&](int from) { return marks.move(from, 1, ends, starts); };
+    const auto toEnd = [&](int from) {
+        while (!marks.has(from, ends) && from > 0)
+            from = marks.moveCharacters(from, -1);
+        return from;
     };
     int start = offset;
     int end = offset;
@@ -208,33 +188,9 @@ TextStretch endToEnd(const Marks& marks, int offset, TextSide side, Mark starts,
 
 } // namespace
 
-int countOf(QStringView text, Counting counting) {
-    if (counting == Counting::Units)
-        return int(text.size());
-    int count = 0;
-    for (qsizetype unit = 0; unit < text.size(); unit += pairAt(text, unit) ? 2 : 1)
-        ++count;
-    return count;
-}
-
-QStringView partOf(QStringView text, Counting counting, int start, int end) {
-    const auto unitOf = [&](int place) -> qsizetype {
-        if (place <= 0)
-            return 0;
-        if (counting == Counting::Units)
-            return std::min<qsizetype>(place, text.size());
-        qsizetype unit = 0;
-        for (; place > 0 && unit < text.size(); --place)
-            unit += pairAt(text, unit) ? 2 : 1;
-        return unit;
-    };
-    const qsizetype from = unitOf(start);
-    return text.sliced(from, std::max(from, unitOf(end)) - from);
-}
-
-TextStretch textStretch(QStringView text, Counting counting, TextSide side, TextBoundary boundary,
+TextRange boundaryRange(const TextOffsets& offsets, TextSide side, TextBoundary boundary,
                         int offset) {
-    const int count = countOf(text, counting);
+    const int count = offsets.count();
     offset = std::clamp(offset, 0, count);
     // A text box shows its text as one line.
     if (boundary == TextBoundary::LineStart || boundary == TextBoundary::LineEnd) {
@@ -249,7 +205,7 @@ TextStretch textStretch(QStringView text, Counting counting, TextSide side, Text
     }
     if (count == 0)
         return {0, 0};
-    const Marks marks(text, counting);
+    const Marks marks(offsets);
     switch (boundary) {
     case TextBoundary::Character:
         switch (side) {
