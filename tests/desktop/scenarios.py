@@ -1683,7 +1683,7 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
         on_buffer = drawn * text_scale  # Pixels that Qt draws to one logical pixel.
         bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
         expect([bar.getChildAtIndex(i).name for i in range(bar.childCount)],
-               [text for text, _ in MENU_BAR], "the titles of Form1's menu bar")
+               MENU_BAR, "the titles of Form1's menu bar")
 
         frames = {}
         for title in [TITLE["Form1"]] + [title for title, _, _ in COMMANDS]:
@@ -1907,7 +1907,7 @@ def wayland(program, output_dir):
         bar = frame.getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "the role below Form1's client area")
         titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
-        expect(titles, [text for text, _ in MENU_BAR], "the titles of Form1's menu bar")
+        expect(titles, MENU_BAR, "the titles of Form1's menu bar")
 
         # The road of one event, driven through the accessibility actions, since
         # there is no xdotool on Wayland.

@@ -70,7 +70,6 @@ def _commands(items, keys, path):
 COMMANDS = list(_commands(FORMS[0]["menu"], (), ()))
 # Every window's title, the main window's first.
 FORM_TITLES = [form["title"] for form in FORMS]
-MAIN_TITLE = FORM_TITLES[0]
 
 # Lookups by the names that the descriptions give, so that a test that names one
 # window, control or menu item follows its description when a caption changes.
@@ -94,5 +93,5 @@ def _menu_texts(items):
 
 # The text of each item of the main window's menu tree, by the item's name.
 MENU = dict(_menu_texts(FORMS[0]["menu"]))
-# The main window's menu bar: each title's text and whether it is enabled.
-MENU_BAR = [(item["text"], item["enabled"]) for item in FORMS[0]["menu"]]
+# The titles of the main window's menu bar, as they show.
+MENU_BAR = [item["text"] for item in FORMS[0]["menu"]]

@@ -1,12 +1,12 @@
 #pragma once
 
 // Where the accessibility bus is told that things are on the screen. Qt's bridge to
-// the bus reports every place in Qt's logical pixels; on X11 at a scale other than 1
+// the bus reports every extent in Qt's logical pixels; on X11 at a scale other than 1
 // (Xft.dpi 192, or QT_SCALE_FACTOR) the screen's pixels are more, and a magnifier or
 // a screen reader's mouse review that follows the bus points beside the control.
-// On X11 the places that the bus asks for are therefore answered here in the
+// On X11 the extents that the bus asks for are therefore answered here in the
 // screen's own pixels, and the points that it gives are taken in them; everything
-// else goes to Qt's bridge unchanged. On Wayland, where a program knows no place on
+// else goes to Qt's bridge unchanged. On Wayland, where a program knows no position on
 // the screen, Qt's answers stand, but for the rectangle of a range of text, which is
 // answered here everywhere (Qt's bridge asks for the rectangle of every offset between
 // the two it is given, however far apart they are, and so never answers some calls).

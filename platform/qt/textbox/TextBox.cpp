@@ -432,7 +432,7 @@ private:
     }
 
     // An input method's event goes in as the line edit takes it, but only once it is
-    // well formed: Qt's line edit adds its places and lengths without checking them
+    // well formed: Qt's line edit adds its offsets and lengths without checking them
     // (QWidgetLineControl::processInputMethodEvent), so that a range to replace far
     // from the cursor wraps round and takes what was typed, a selection from far
     // outside the text selects all of it, and a cursor far outside the text being
@@ -463,7 +463,7 @@ private:
         if (!given.isEmpty() && kept.isEmpty() && preedit.isEmpty() && replacementLength == 0)
             return true; // Refused whole: nothing changes.
 
-        // The selection's places are in the text after the commit; the cursor's and the
+        // The selection's offsets are in the text after the commit; the cursor's and the
         // formats' in the text being composed.
         const qsizetype textSize = remaining - (to - from) + kept.size();
         QList<QInputMethodEvent::Attribute> attributes;

@@ -5,20 +5,15 @@
 #include "platform/qt/textbox/TextBox.h"
 
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QLineEdit>
-#include <QPointer>
 #include <QStyle>
 #include <QTextLayout>
-#include <QTimer>
-#include <QValidator>
 #include <QtMath>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace controls {
@@ -289,8 +284,8 @@ private:
     };
 
     // The box scrolls a line too long for it; where it draws the line is told by its
-    // caret, whose place it gives for input methods: a caret's width around the
-    // caret's place, which the box rounds to a pixel, and as high as the line.
+    // caret, whose rectangle it gives for input methods: a caret's width around the
+    // caret's position, which the box rounds to a pixel, and as high as the line.
     LineOrigin lineOrigin(const QTextLine& laid) const {
         const QLineEdit* line = box();
         const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
