@@ -228,7 +228,16 @@ class Desktop:
     def turn_on_fcitx(self):
         """Turns Fcitx 5's engine on in the active window, as its hot key does."""
         self.run(["fcitx5-remote", "-o"])
-        wait_until(lambda: self.run(["fcitx5-remote"], check=False).strip() == "2", "Fcitx 5's engine to be on")
+        self.wait_for_fcitx_engine_on()
+
+    def wait_for_fcitx_engine_on(self, timeout=10):
+        """Waits until Fcitx 5 has a context for the window with the focus and its
+        engine is on there. As Fcitx's state is that of the context that last had the
+        focus, and a context goes when its window does, this is also the moment when
+        KWin, which gives a window shown again a new context, sends the keys through
+        Fcitx; a key typed before it arrives as it stands."""
+        wait_until(lambda: self.run(["fcitx5-remote"], check=False).strip() == "2", "Fcitx 5's engine to be on",
+                   timeout=timeout)
 
     def start_program(self, program_wrapper=()):
         """Starts the program, on the desktop started already, and waits for Form1."""

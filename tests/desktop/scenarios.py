@@ -2023,6 +2023,13 @@ def kwin_input_method_after_a_close(program, output_dir):
             desktop.wait_for_no_frame(TITLE["quest"])
             by_keys(desktop, TITLE["quest"])
             wait_until(lambda: word in (typed() or ""), f"{word!r} in the box after Alt+F4 number {close + 1}")
+            # Where KWin keeps the input method, the window's new context with Fcitx
+            # comes a moment after it is shown; where KWin loses it, none may come, and
+            # the keys then show the loss.
+            try:
+                desktop.wait_for_fcitx_engine_on(timeout=3)
+            except Failure:
+                pass
             compose(desktop, keys, "space")
             wait_until(lambda: (typed() or "").endswith(" "), "what was typed to arrive")
             print(f"The window shown again after close number {close + 1} while composing took {typed()!r}")
@@ -2032,6 +2039,7 @@ def kwin_input_method_after_a_close(program, output_dir):
             desktop.activate(TITLE["Form1"])
             desktop.activate(TITLE["quest"])
             wait_until(lambda: focused_name(desktop, TITLE["quest"]) == NAME_BOX, "the name box to have the focus")
+            desktop.wait_for_fcitx_engine_on()
         print(f"KWin lost the input method after {sum(losses)} of {KWIN_CLOSES} closes")
         loses = any(losses)
         if loses != kwin_loses_input_method_on_show(desktop):
@@ -2094,6 +2102,9 @@ def input_method(program, output_dir, family, display="x11"):
             def ends_in_name_box(how, *ends, hides=False, expected=None, stray=""):
                 before = boxes()
                 expect(focused_name(desktop, TITLE["quest"]), NAME_BOX, f"the box with the focus before {how}")
+                if display == "kde":
+                    # The window's context with Fcitx comes a moment after the focus.
+                    desktop.wait_for_fcitx_engine_on()
                 compose(desktop, keys, *ends)
                 if hides:
                     desktop.wait_for_no_frame(TITLE["quest"])
