@@ -7,7 +7,9 @@ mended or refused before it reaches the program."""
 
 import collections
 import itertools
+import json
 import math
+import os
 import random
 import time
 import xml.etree.ElementTree as ElementTree
@@ -195,20 +197,26 @@ def connections_of(bus, pid):
     return names
 
 
+# The values at the edges of what each type of argument takes, for the calls of the bus
+# from outside and from inside the program (tests/bus) alike: numbers, and names for
+# the ends of the types' ranges and for places about the end of a text.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "bus_edges.json")) as file:
+    EDGES = json.load(file)
+
+
 def edge_values(kind, count):
     """The values at the edges of what an argument of a type takes, for a text of count
-    characters."""
-    if kind == "i":
-        return sorted({INT_MIN, -5, -2, -1, 0, 1, count - 1, count, count + 1, INT_MAX})
-    if kind == "u":
-        return [0, 1, 2, 3, 4, 5, 6, 7, UINT_MAX]
-    if kind == "b":
-        return [False, True]
-    if kind == "d":
-        return [0.0, -1.0, 1e308, float("nan")]
+    characters; None for a type that the table does not give. A number's names in the
+    table stand for the ends of the types and for places about the text's end."""
+    if kind not in EDGES:
+        return None
     if kind == "s":
-        return ["", "x", "\U0001F600", "name"]
-    return None
+        return list(EDGES[kind])
+    names = {"INT_MIN": INT_MIN, "INT_MAX": INT_MAX, "UINT_MAX": UINT_MAX, "nan": float("nan"),
+             "count-1": count - 1, "count": count, "count+1": count + 1}
+    values = [names[value] if isinstance(value, str) else value for value in EDGES[kind]]
+    # Near the text's end the places can meet those about its start.
+    return sorted(set(values)) if kind == "i" else values
 
 
 def argument_sets(types, count, rng, most=120):
