@@ -429,6 +429,8 @@ private slots:
     void callsWithWrongArgumentsAreRefused();
     void textAnswersAgreeWithTheText_data();
     void textAnswersAgreeWithTheText();
+    void rangesByTheBussBoundaries_data();
+    void rangesByTheBussBoundaries();
     void insertedTextIsCountedInBytesOfUtf8_data();
     void insertedTextIsCountedInBytesOfUtf8();
     void extentsAreInTheScreensPixels();
@@ -645,6 +647,60 @@ void BusFrontTest::textAnswersAgreeWithTheText() {
     }
     if (count > 0)
         QVERIFY2(!shown.isEmpty(), "no range of the text shown on the whole screen");
+}
+
+void BusFrontTest::rangesByTheBussBoundaries_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<uint>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    const QString name = QStringLiteral("Arthur Pendragon");
+    const QString quest = QStringLiteral("Arthur Pendragon. Seeks the Grail!");
+    const QString emoji = QStringLiteral("\U0001F600 ab \U0001F600cd");
+    const QString at = QStringLiteral("GetTextAtOffset");
+    struct Row {
+        const char* what;
+        QString text;
+        QString member;
+        uint boundary;
+        int offset, start, end;
+    };
+    // The bus's numbers: 0 a character, 1 and 2 a word's start and end, 3 and 4 a
+    // sentence's, 5 and 6 a line's.
+    const Row rows[] = {
+        {"a word from its start, with the space after it", name, at, 1, 5, 0, 7},
+        {"a word to its end, with the space before it", name, at, 2, 7, 6, 16},
+        {"the last word at the text's end", name, at, 1, 16, 7, 16},
+        {"the word before the last", name, QStringLiteral("GetTextBeforeOffset"), 1, 16, 0, 7},
+        {"the word after the first", name, QStringLiteral("GetTextAfterOffset"), 1, 0, 7, 16},
+        {"a sentence to its full stop", quest, at, 4, 5, 0, 17},
+        {"the last sentence at the text's end", quest, at, 3, 34, 18, 34},
+        {"a word after an emoji, counted in characters", emoji, at, 1, 3, 2, 6},
+        {"an emoji is one character", QStringLiteral("a\U0001F600b"), at, 0, 1, 1, 2},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.what) << row.text << row.member << row.boundary << row.offset << row.start
+                                << row.end;
+}
+
+// The words, sentences and characters that the bus asks for by its own numbers, as
+// GTK's text boxes answer them: a word from its start to the next one's, or from the
+// previous one's end to its own, and the text's end answered too.
+void BusFrontTest::rangesByTheBussBoundaries() {
+    QFETCH(QString, text);
+    QFETCH(QString, member);
+    QFETCH(uint, boundary);
+    QFETCH(int, offset);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    nameBox()->setText(text);
+    const QVariantList answer =
+        m_bus.values(pathOf(nameBox()), textInterface, member, {offset, boundary});
+    QCOMPARE(answer.size(), 3);
+    QCOMPARE(std::make_pair(answer[1].toInt(), answer[2].toInt()), std::make_pair(start, end));
+    QCOMPARE(answer[0].toString(), between(text.toStdU32String(), start, end));
 }
 
 void BusFrontTest::insertedTextIsCountedInBytesOfUtf8_data() {
