@@ -17,7 +17,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -46,30 +45,6 @@
 #include <thread>
 
 using namespace controls;
-
-// A range of text inside a rectangle, as the bus gives it.
-struct BoundedRange {
-    int start = 0;
-    int end = 0;
-    QString text;
-};
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BoundedRange& range) {
-    QDBusVariant value;
-    argument.beginStructure();
-    argument >> range.start >> range.end >> range.text >> value;
-    argument.endStructure();
-    return argument;
-}
-
-QDBusArgument& operator<<(QDBusArgument& argument, const BoundedRange& range) {
-    argument.beginStructure();
-    argument << range.start << range.end << range.text << QDBusVariant(QString());
-    argument.endStructure();
-    return argument;
-}
-
-Q_DECLARE_METATYPE(BoundedRange)
 
 namespace {
 
@@ -236,6 +211,25 @@ QVariantList structure(const QVariant& value) {
     return fields;
 }
 
+// The structures of an array that a reply holds, each as its fields.
+QList<QVariantList> structures(const QVariant& value) {
+    QList<QVariantList> found;
+    const QDBusArgument array = value.value<QDBusArgument>();
+    if (array.currentType() != QDBusArgument::ArrayType)
+        return found;
+    array.beginArray();
+    while (!array.atEnd()) {
+        QVariantList fields;
+        array.beginStructure();
+        while (!array.atEnd())
+            fields.append(array.asVariant());
+        array.endStructure();
+        found.append(fields);
+    }
+    array.endArray();
+    return found;
+}
+
 // An object's interfaces as it describes them on the bus: for each, its methods with
 // the types of their arguments.
 QMap<QString, QMap<QString, QString>> interfacesOf(BusClient& bus, const QString& path) {
@@ -273,22 +267,14 @@ QStringList objectsBelow(BusClient& bus, const QString& window) {
         if (found.contains(path))
             continue;
         found.append(path);
-        const QVariant children =
-            bus.value(path, accessibleInterface, QStringLiteral("GetChildren"));
-        const QDBusArgument list = children.value<QDBusArgument>();
-        if (list.currentType() != QDBusArgument::ArrayType)
-            continue;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString name;
-            QDBusObjectPath child;
-            list.beginStructure();
-            list >> name >> child;
-            list.endStructure();
-            if (name == BusClient::program() && child.path().startsWith(objectsPath))
-                waiting.append(child.path());
+        // Each child is its connection's name and its path.
+        for (const QVariantList& child :
+             structures(bus.value(path, accessibleInterface, QStringLiteral("GetChildren")))) {
+            const QString childPath = child.value(1).value<QDBusObjectPath>().path();
+            if (child.value(0).toString() == BusClient::program() &&
+                childPath.startsWith(objectsPath))
+                waiting.append(childPath);
         }
-        list.endArray();
     }
     return found;
 }
@@ -445,8 +431,6 @@ private:
 };
 
 void BusFrontTest::initTestCase() {
-    qDBusRegisterMetaType<BoundedRange>();
-    qDBusRegisterMetaType<QList<BoundedRange>>();
     QVERIFY2(m_bus.open(), "no accessibility bus: the test runs in private_session.py");
 }
 
@@ -640,10 +624,14 @@ void BusFrontTest::textAnswersAgreeWithTheText() {
         }
     const QVariant ranges = m_bus.value(box, textInterface, QStringLiteral("GetBoundedRanges"),
                                         {0, 0, intMax, intMax, 0u, 0u, 0u});
-    const auto shown = qdbus_cast<QList<BoundedRange>>(ranges);
-    for (const BoundedRange& range : shown) {
-        QVERIFY(0 <= range.start && range.start < range.end && range.end <= count);
-        QCOMPARE(range.text, between(held, range.start, range.end));
+    // Each range is its start, its end, its text and a value left to the program.
+    const QList<QVariantList> shown = structures(ranges);
+    for (const QVariantList& range : shown) {
+        QCOMPARE(range.size(), 4);
+        const int start = range[0].toInt();
+        const int end = range[1].toInt();
+        QVERIFY(0 <= start && start < end && end <= count);
+        QCOMPARE(range[2].toString(), between(held, start, end));
     }
     if (count > 0)
         QVERIFY2(!shown.isEmpty(), "no range of the text shown on the whole screen");
