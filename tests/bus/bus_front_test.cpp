@@ -33,6 +33,7 @@
 #include <QWindow>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace controls;
@@ -75,10 +77,6 @@ constexpr uint boundaryTypes = 7;
 class Watchdog {
 public:
     Watchdog() : m_thread([this](std::stop_token stop) { watch(stop); }) {}
-    ~Watchdog() {
-        m_thread.request_stop();
-        m_wake.notify_all();
-    }
 
     void arm(const QString& what) {
         std::lock_guard lock(m_mutex);
@@ -115,6 +113,8 @@ private:
     std::condition_variable_any m_wake;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::string m_what;
+    // Last, so that it stops (a jthread asks its thread to stop and joins it) before
+    // what it reads goes.
     std::jthread m_thread;
 };
 
@@ -201,6 +201,7 @@ QString pathOf(QWidget* widget) {
            QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
 }
 
+// The fields of a structure that a reply holds.
 QVariantList structure(const QVariant& value) {
     QVariantList fields;
     const QDBusArgument argument = value.value<QDBusArgument>();
