@@ -20,8 +20,11 @@
 // ends the program; InsertText takes its length in UTF-16 units and puts in more than
 // the call gave; getRangeExtents asks for every offset between its two, and never
 // answers the largest. Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13). The
-// desktop scenario qt_faults_on_the_bus asks Qt alone each of these and fails, naming
-// what may go, for each fault that Qt no longer has.
+// crash on GetAll was reported as QTBUG-107897 (October 2022, by the developers of a
+// screen reader whose D-Bus library reads properties with GetAll); no report was found
+// for the other two. The desktop scenario qt_faults_on_the_bus asks Qt alone each of
+// these and fails, naming what may go, for each fault that Qt no longer has; the bus
+// tests (tests/bus) ask the program's front the same calls from inside it.
 
 namespace controls {
 
