@@ -19,7 +19,8 @@ from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_
 import busfuzz  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED, PUSH_BUTTON, TITLE  # noqa: E402
+from form_facts import (ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED,  # noqa: E402
+                        PUSH_BUTTON, TITLE, alt)
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
@@ -249,7 +250,7 @@ def state_survives(program, output_dir):
 
 def after_alt_c(desktop, what):
     """Opens "Choices" with Alt+C, checks that it is the only menu open, and closes it."""
-    desktop.keys(TITLE["Form1"], "alt+c")
+    desktop.keys(TITLE["Form1"], alt("Choices"))
     wait_until(lambda: open_popups(desktop), 'a menu to open on Alt+C')
     expect(open_popups(desktop), [MENU["Choices"]], what)
     desktop.press("Escape")
@@ -262,12 +263,12 @@ def menus(program, output_dir):
         expect(exit_item.getState().contains(pyatspi.STATE_ENABLED), False, '"Exit" enabled')
         # Neither Alt+E nor a click opens "Exit". What comes next shows that each has
         # been handled: Alt+C then opens "Choices", and only that.
-        desktop.keys(TITLE["Form1"], "alt+e")
+        desktop.keys(TITLE["Form1"], alt("Exit"))
         after_alt_c(desktop, "menus open after Alt+E")
         desktop.click(exit_item)
         after_alt_c(desktop, 'menus open after a click on "Exit"')
 
-        menu_by_keys(desktop, ("alt+d", "m"), (MENU["DialogueBoxes"], MENU["MsgBoxes"]))
+        menu_by_keys(desktop, (alt("DialogueBoxes"), ACCESS_KEY["MsgBoxes"]), (MENU["DialogueBoxes"], MENU["MsgBoxes"]))
         wait_until(lambda: open_popups(desktop) == [MENU["DialogueBoxes"], MENU["MsgBoxes"]],
                    'the cascade of "MsgBoxes"')
         parent = extents(popup_of(desktop, MENU["DialogueBoxes"]))
@@ -858,7 +859,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
     go, once it does not."""
     baseline = baseline_of(program)
     with Desktop(baseline).start() as desktop:
-        menu_by_keys(desktop, ["alt+c"], [MENU["Choices"]])
+        menu_by_keys(desktop, [alt("Choices")], [MENU["Choices"]])
         wait_until(lambda: MENU["Choices"] in open_popups(desktop), 'the menu of "Choices" before the message')
         desktop.press("Escape")
         wait_until(lambda: not open_popups(desktop), "the menu to close")
@@ -867,7 +868,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
                                 text=True)
         expect(sender.communicate(timeout=30)[0].strip(), "entered", "the drag message")
         desktop.run(["xdotool", "windowactivate", window], check=False)
-        desktop.press("alt+c")
+        desktop.press(alt("Choices"))
         try:
             wait_until(lambda: MENU["Choices"] in open_popups(desktop), 'the menu of "Choices"', timeout=5)
         except Failure:
@@ -1809,7 +1810,7 @@ def walk_with_a_screen_reader(desktop, orca):
 
     step(None, f"{TITLE['Form1']} frame", what="the start")
     # The menus, item by item.
-    step("alt+c", MENU["Options"])
+    step(alt("Choices"), MENU["Options"])
     step("Down", MENU["CheckBoxes"])
     step("Down", MENU["Menus"])
     step("Right", MENU["InputBoxes"])
@@ -1829,8 +1830,8 @@ def walk_with_a_screen_reader(desktop, orca):
     step("Return", f"{TITLE['Form1']} frame", what="Enter on OK")
 
     # The check-box window, with Shift+Tab going back through it.
-    step("alt+c", MENU["Options"])
-    step("c", f"{TITLE['check']} frame", NAMED["check"]["Check1"], "check box", "not checked")
+    step(alt("Choices"), MENU["Options"])
+    step(ACCESS_KEY["CheckBoxes"], f"{TITLE['check']} frame", NAMED["check"]["Check1"], "check box", "not checked")
     step("space", "checked", absent=("not checked",), what="Space on Beer")
     step("Tab", NAMED["check"]["Check2"], "check box", "not checked")
     step("Tab", NAMED["check"]["Command1"], PUSH_BUTTON_ROLE)
@@ -1842,8 +1843,8 @@ def walk_with_a_screen_reader(desktop, orca):
     step("Return", f"{TITLE['Form1']} frame", what="Enter on Yum!")
 
     # The input window: each box by its question, forwards and back.
-    step("alt+d", MENU["InputBoxes"])
-    step("i", f"{TITLE['quest']} frame", NAMED["quest"]["Text1"], "text")
+    step(alt("DialogueBoxes"), MENU["InputBoxes"])
+    step(ACCESS_KEY["InputBoxes"], f"{TITLE['quest']} frame", NAMED["quest"]["Text1"], "text")
     orca.wait_until_quiet()
     # A text with an emoji and an ideograph beyond the first 65536 code points, read
     # character by character backwards from its end: each is said whole.
@@ -2229,7 +2230,7 @@ def qt_alone_on_gnome_wayland(program, output_dir):
             raise Failure(f"Qt {version} alone composes nothing on GNOME on Wayland: the repair in "
                           "platform/qt/formwindows/StartProgram.cpp (reachGnomeInputMethod) is needed there too")
 
-        menu_by_keys(desktop, ["alt+c"], [MENU["Choices"]])
+        menu_by_keys(desktop, [alt("Choices")], [MENU["Choices"]])
         wait_until(lambda: MENU["Choices"] in open_popups(desktop), f'the menu of "{MENU["Choices"]}"')
         desktop.press("Escape", "Escape")
         wait_until(lambda: not open_popups(desktop), "the menu to close")

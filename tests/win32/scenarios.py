@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE  # noqa: E402
+from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, alt  # noqa: E402
 from wine import Failure, Run, Session, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -194,20 +194,20 @@ def scenario_menu(run, output):
     run.activate(TITLE["Form1"])
 
     # "&Exit" is greyed: its key opens no menu, and its item's key then does nothing.
-    run.press("alt+e")
-    run.press("y")
+    run.press(alt("Exit"))
+    run.press(ACCESS_KEY["Yes"])
     run.press("Escape", "Escape")
     wait_until(lambda: not run.focus(TITLE["Form1"])["menu"], "the menu bar left")
     expect(run.ask("popups")["popups"], 0, "menus open after Alt+E, Y")
     expect(run.shown(), [TITLE["Form1"]], "windows shown after Alt+E, Y")
 
     # The cascade opens beside its menu, and its items do nothing.
-    run.press("alt+d")
+    run.press(alt("DialogueBoxes"))
     wait_until(lambda: run.ask("popups")["popups"] == 1, "the menu of Dialogue Boxes")
-    run.press("m")
+    run.press(ACCESS_KEY["MsgBoxes"])
     wait_until(lambda: run.ask("popups")["popups"] == 2, "the cascade of MsgBoxes")
     run.session.screenshot(os.path.join(output, "win32-cascade.png"))
-    run.press("o")
+    run.press(ACCESS_KEY["ForOutputs"])
     wait_until(lambda: run.ask("popups")["popups"] == 0, "the menus closed by For Outputs")
     expect(run.shown(), [TITLE["Form1"]], "windows shown after For Outputs")
 
@@ -475,9 +475,9 @@ def scenario_run_time_error(run, output):
     names the status, the form, its interface and the method; the run goes on."""
     wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
     run.activate(TITLE["Form1"])
-    run.press("alt+d")
+    run.press(alt("DialogueBoxes"))
     wait_until(lambda: run.ask("popups")["popups"] == 1, "the menu of Dialogue Boxes")
-    run.press("i")
+    run.press(ACCESS_KEY["InputBoxes"])
     box = wait_until(lambda: (answer := run.ask("messagebox Run-time error"))["found"] and answer,
                      "the report of the run-time error")
     run.session.screenshot(os.path.join(output, "win32-run-time-error.png"))
