@@ -232,10 +232,10 @@ class Desktop:
 
     def wait_for_fcitx_engine_on(self, timeout=10):
         """Waits until Fcitx 5 has a context for the window with the focus and its
-        engine is on there. As Fcitx's state is that of the context that last had the
-        focus, and a context goes when its window does, this is also the moment when
-        KWin, which gives a window shown again a new context, sends the keys through
-        Fcitx; a key typed before it arrives as it stands."""
+        engine is on there (Fcitx's state is that of the context that last had the
+        focus, and a context goes with its window). KWin gives a window shown again a
+        new context; a key typed before Fcitx has it arrived uncomposed, one typed
+        after it was composed, in every run here."""
         wait_until(lambda: self.run(["fcitx5-remote"], check=False).strip() == "2", "Fcitx 5's engine to be on",
                    timeout=timeout)
 

@@ -93,6 +93,8 @@ def _menu_texts(items):
 
 # The text of each item of the main window's menu tree, by the item's name.
 MENU = dict(_menu_texts(FORMS[0]["menu"]))
+# The titles of the main window's menu bar, as they show.
+MENU_BAR = [item["text"] for item in FORMS[0]["menu"]]
 
 
 def _access_keys(items):
@@ -109,5 +111,3 @@ ACCESS_KEY = dict(_access_keys(FORMS[0]["menu"]))
 def alt(name):
     """The chord that opens a title of the menu bar, by the item's name."""
     return f"alt+{ACCESS_KEY[name]}"
-# The titles of the main window's menu bar, as they show.
-MENU_BAR = [item["text"] for item in FORMS[0]["menu"]]
