@@ -319,7 +319,7 @@ public:
         // reply goes where the call came from.
         QDBusMessage call = message;
         return answerText(iface, call, connection) || answerEdit(iface, call, connection) ||
-               answerPlaces(iface, call, connection) || m_bridge->handleMessage(call, connection);
+               answerExtents(iface, call, connection) || m_bridge->handleMessage(call, connection);
     }
 
 private:

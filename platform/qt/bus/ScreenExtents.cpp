@@ -185,8 +185,8 @@ BusPlacement placementOnBus(QAccessibleInterface* iface, uint coordinates) {
     return {mapping.logical, mapping.onScreen - shift, mapping.ratio};
 }
 
-bool answerPlaces(QAccessibleInterface* iface, QDBusMessage& message,
-                  const QDBusConnection& connection) {
+bool answerExtents(QAccessibleInterface* iface, QDBusMessage& message,
+                   const QDBusConnection& connection) {
     const QString interface = message.interface();
     const QString member = message.member();
     QVariantList arguments = message.arguments();
@@ -210,7 +210,7 @@ bool answerPlaces(QAccessibleInterface* iface, QDBusMessage& message,
         return reply(
             asList(inCoordinates(iface, textRangeRect(iface, start, end), coordinates(2))));
     }
-    // Elsewhere than on X11 Qt's places stand.
+    // Elsewhere than on X11 Qt's extents stand.
     if (!onX11())
         return false;
     if (interface == u"org.a11y.atspi.Component") {

@@ -15,7 +15,7 @@
 // and the point of GetAccessibleAtPoint and Contains (src/gui/accessible/linux/
 // atspiadaptor.cpp) take QAccessibleInterface::rect() as it is, in logical pixels.
 // Checked on Qt 6.4 (Debian 12) and Qt 6.8 (Debian 13); the desktop scenario
-// qt_faults_on_the_bus measures Qt alone at scale 2 and fails once its places are the
+// qt_faults_on_the_bus measures Qt alone at scale 2 and fails once its extents are the
 // screen's.
 
 #include "platform/qt/textbox/TextBoxAccessible.h"
@@ -29,11 +29,11 @@ class QDBusMessage;
 
 namespace controls {
 
-// Answers a call of the bus that gives a place, or turns the point of one that takes
+// Answers a call of the bus that gives an extent, or turns the point of one that takes
 // a point into logical pixels for Qt's bridge; false where the bridge is to answer
 // it. The call's arguments are those that its signature on the bus declares.
-bool answerPlaces(QAccessibleInterface* iface, QDBusMessage& message,
-                  const QDBusConnection& connection);
+bool answerExtents(QAccessibleInterface* iface, QDBusMessage& message,
+                   const QDBusConnection& connection);
 
 // How the rectangles of an object, given in Qt's logical pixels on the screen, are
 // given on the bus in the coordinates that it asks for (0 the screen's, 1 the window's,

@@ -15,14 +15,14 @@ namespace controls {
 
 namespace {
 
-// Qt's line edit
-// removes an emoji by Backspace or Delete half by half, each half an event of its
-// own; the first half waits here for the second, so that the bus hears of the
-// whole character, at its offset.
+// The handler that was installed before this one, which the events go on to.
 QAccessible::UpdateHandler passedOnTo = nullptr;
 
 void passOn(QAccessibleEvent* event);
 
+// Qt's line edit removes an emoji by Backspace or Delete half by half, each half an
+// event of its own; the first half waits here for the second, so that the bus hears of
+// the whole character, at its offset.
 struct HalfRemoved {
     QPointer<QObject> box;
     int character;
