@@ -1,15 +1,25 @@
 #include "shell/Guid.h"
 
-#include <cstdio>
+#include "shell/Hex.h"
 
 namespace controls {
 
 std::string toString(const Guid& guid) {
-    const auto& d = guid.data4;
-    char text[39];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  unsigned(guid.data1), unsigned(guid.data2), unsigned(guid.data3), d[0], d[1],
-                  d[2], d[3], d[4], d[5], d[6], d[7]);
+    std::string text;
+    text.reserve(38);
+    text += '{';
+    appendHex(text, guid.data1, 8);
+    text += '-';
+    appendHex(text, guid.data2, 4);
+    text += '-';
+    appendHex(text, guid.data3, 4);
+    text += '-';
+    for (std::size_t index = 0; index < guid.data4.size(); ++index) {
+        if (index == 2)
+            text += '-';
+        appendHex(text, guid.data4[index], 2);
+    }
+    text += '}';
     return text;
 }
 

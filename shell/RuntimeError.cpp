@@ -1,6 +1,8 @@
 #include "shell/RuntimeError.h"
 
-#include <cstdio>
+#include "shell/Hex.h"
+
+#include <charconv>
 
 namespace controls {
 
@@ -8,9 +10,13 @@ namespace {
 
 std::string describe(Status status, const FormInstance& instance, const Guid& interfaceId,
                      Method method) {
-    char number[48];
-    std::snprintf(number, sizeof number, "%ld (0x%08lX)", long(status),
-                  static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
+    // The status in decimal and as its 32 bits in hexadecimal: "-2147467259 (0x80004005)".
+    char decimal[12];
+    const auto written = std::to_chars(decimal, decimal + sizeof decimal, long(status)).ptr;
+    std::string number(decimal, written);
+    number += " (0x";
+    appendHex(number, static_cast<std::uint32_t>(status), 8);
+    number += ')';
     std::string message;
     message.append(nameOf(method))
         .append(" of form ")

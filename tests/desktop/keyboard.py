@@ -7,7 +7,7 @@ import time
 # Evdev key codes of a US keyboard, by the names that xdotool gives the keys.
 KEY_CODES = {
     "Escape": 1, "minus": 12, "equal": 13, "BackSpace": 14, "Tab": 15, "Return": 28,
-    "ctrl": 29, "semicolon": 39, "apostrophe": 40, "shift": 42, "comma": 51, "period": 52,
+    "ctrl": 29, "Caps_Lock": 58, "semicolon": 39, "apostrophe": 40, "shift": 42, "comma": 51, "period": 52,
     "slash": 53, "alt": 56, "space": 57, "F4": 62, "KP_Enter": 96, "Home": 102, "Up": 103,
     "Left": 105, "Right": 106, "End": 107, "Down": 108, "super": 125,
 }

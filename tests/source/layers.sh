@@ -4,7 +4,7 @@
 # each in parts, a folder each, that include only the parts below them:
 # - Qt (platform/qt): support <- keyboard, textbox, startup, x11 <- bus <- formwindows,
 #   and text <- textbox; text includes QtCore alone;
-# - Win32 (platform/win32): support <- textbox <- formwindows.
+# - Win32 (platform/win32): support <- keyboard, textbox <- formwindows.
 # Only a platform's formwindows part includes the shell. Only the Qt platform includes
 # Qt, and only the Win32 platform includes the Windows headers. Every folder is looked
 # at with all the folders inside it.
@@ -30,9 +30,10 @@ declare -A allowed=(
                                platform/qt/text platform/qt/textbox platform/qt/startup platform/qt/x11 platform/qt/bus
                                platform/qt/formwindows"
     [platform/win32/support]="platform/win32/support"
+    [platform/win32/keyboard]="platform/win32/support platform/win32/keyboard"
     [platform/win32/textbox]="platform/win32/support platform/win32/textbox"
-    [platform/win32/formwindows]="descriptions shell resources platform/win32/support platform/win32/textbox
-                                  platform/win32/formwindows"
+    [platform/win32/formwindows]="descriptions shell resources platform/win32/support platform/win32/keyboard
+                                  platform/win32/textbox platform/win32/formwindows"
 )
 
 # The folder whose rule holds for a file or an include: a platform's part, or a layer.

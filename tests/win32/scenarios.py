@@ -7,6 +7,7 @@ Usage: scenarios.py start STATE_DIR      starts the session that the tests share
        scenarios.py SCENARIO STATE_DIR WINDOWS_BUILD_DIR OUTPUT_DIR"""
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -130,6 +131,12 @@ def check_windows(run, dpi, output, picture):
                 raise Failure(f"the caption of {name} on {title} reaches the edge of its box at {dpi} dpi ({path})")
 
 
+# The functions of later Windows that the platform finds at run time, and the Windows
+# that brought each: the program imports none of them.
+LATER_FUNCTIONS = {"GetDpiForWindow": "10", "AdjustWindowRectExForDpi": "10", "GetSystemMetricsForDpi": "10",
+                   "SystemParametersInfoForDpi": "10", "GetDpiForMonitor": "8.1"}
+
+
 def scenario_resources(build, output):
     """The program file: 64-bit, the GUI subsystem, no library beyond Windows' own,
     and its icon group, version block and manifest."""
@@ -141,6 +148,14 @@ def scenario_resources(build, output):
     imported = sorted(entry.dll.decode().lower() for entry in program.DIRECTORY_ENTRY_IMPORT)
     windows_own = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "imm32.dll", "msvcrt.dll"}
     expect([dll for dll in imported if dll not in windows_own], [], "the libraries beyond Windows' own")
+    # A function that Windows 7 lacks, imported, keeps the program from starting there.
+    functions = {imported.name.decode() for entry in program.DIRECTORY_ENTRY_IMPORT
+                 for imported in entry.imports if imported.name}
+    expect(sorted(functions & set(LATER_FUNCTIONS)), [], "the functions of later Windows imported")
+    # The C++ runtime's terminate handler, which writes to a console that the program
+    # does not have, gave way to the program's own (TerminateHandler.cpp).
+    with open(os.path.join(build, "controls-demo.exe"), "rb") as file:
+        expect(b"terminate called after throwing" in file.read(), False, "the C++ runtime's terminate handler in the file")
 
     resources = {}
     for kind in program.DIRECTORY_ENTRY_RESOURCE.entries:
@@ -492,6 +507,20 @@ def scenario_run_time_error(run, output):
     expect(run.alive(), True, "the program after the report")
 
 
+def scenario_terminate(run, output):
+    """An exception that nothing may let through ends the run with a message box that
+    says so, belonging to no window, and the status that abort gives."""
+    box = wait_until(lambda: (answer := run.ask("messagebox controls-demo"))["found"] and answer,
+                     "the box of the terminate handler")
+    expect(box["owner"], 0, "the owner of the box")
+    if "cannot go on" not in text_of(box["text"]):
+        raise Failure(f"the box says {text_of(box['text'])!r}")
+    run.session.screenshot(os.path.join(output, "win32-terminate.png"))
+    run.press("Return")
+    wait_until(lambda: run.process.poll() is not None, "the run ended once the box is closed", timeout=10)
+    expect(run.process.returncode, 3, "the exit code")
+
+
 def scenario_dpi(session, build, output):
     """At 96, 120, 144 and 192 dpi: the client areas and the controls where the
     descriptions put them at that DPI, Form1's below its menu bar; pictures of each."""
@@ -505,6 +534,114 @@ def scenario_dpi(session, build, output):
                 check_windows(run, dpi, output, f"{dpi}dpi")
     finally:
         session.set_dpi(96)
+
+
+def scenario_older_windows(session, build, output):
+    """On Windows 7 and 8.1, as test builds that find none of the functions that those
+    lack stand for them: the windows have the same sizes at 96 and 144 dpi as where the
+    functions are found, and each function was asked for and refused, so the fallbacks
+    ran."""
+    versions = {"7": set(), "8.1": {"8.1"}}
+    try:
+        for dpi in (96, 144):
+            session.set_dpi(dpi)
+            for version, has in versions.items():
+                program = os.path.join(build, f"controls-as-windows-{version}.exe")
+                with Run(session, program, os.path.join(build, "controls-probe.exe")) as run:
+                    wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown on Windows {version}")
+                    for title in FORM_TITLES[1:]:
+                        show_by_keys(run, title)
+                    check_windows(run, dpi, output, f"windows-{version}-{dpi}dpi")
+                    run.end()
+                    asked = {}
+                    for line in run.process.stderr.read().decode(errors="replace").splitlines():
+                        outcome, _, name = line.partition(": ")
+                        if outcome in ("found", "refused", "unknown"):
+                            asked[name] = outcome
+                expected = {name: "found" if since in has else "refused" for name, since in LATER_FUNCTIONS.items()}
+                expect(asked, expected, f"the functions asked for on Windows {version} at {dpi} dpi")
+    finally:
+        session.set_dpi(96)
+
+
+# Keyboard layouts as a person sets them: the layouts, the one of them that is active,
+# how the commands' keys are pressed (by the letters that the layout types, or by the
+# places of the keys that a US keyboard marks with them), and the letter that the key
+# marked C types. Where the active layout types Latin letters, its own letters are
+# the access keys, as the system's menus take them; in the others, the keys' places.
+LAYOUTS = [
+    ("us,ru", 1, "places", "\u0441"),
+    ("il", 0, "places", "\u05d1"),
+    ("de", 0, "letters", "c"),
+    ("fr", 0, "letters", "c"),
+    ("tr", 0, "letters", "c"),
+    ("us(dvorak)", 0, "letters", "j"),
+]
+# Russian alone and Greek alone: Wine 8 (Debian 12) and Wine 10 (Debian 13) take the
+# keyboard for one of their own layouts by comparing the keymap's symbols with tables
+# of known layouts (detect_keyboard_layout in dlls/winex11.drv/keyboard.c, Wine's
+# source of 2026 alike); with these keymaps the letter keys get virtual keys and scan
+# codes of no letter (the key marked C: 0x7D and 0x7A with Russian, 0x7F and 0x75 with
+# Greek), so that no message names the key's place, and no access key can be found by
+# it. On Windows the keys keep their places. These rows expect what Wine does: should a
+# Wine give the keys their places, Alt and the key marked C open the menu, the row
+# fails, and it belongs in LAYOUTS.
+WINE_LAYOUTS = [("ru", "\u0441"), ("gr", "\u03c8")]
+
+
+def set_layouts(session, layouts, active):
+    """Sets the X server's keyboard layouts, with the one at that place active (locked
+    by the key that Caps Lock becomes, as a person switches layouts)."""
+    names = [re.match(r"([^(]*)(?:\((.*)\))?$", layout).groups("") for layout in layouts.split(",")]
+    subprocess.run(["setxkbmap", "-layout", ",".join(name for name, _ in names),
+                    "-variant", ",".join(variant for _, variant in names), "-option", "",
+                    "-option", "grp:caps_toggle"], env=session.env, check=True)
+    session.press_places(*["Caps_Lock"] * active)
+
+
+def scenario_layouts(session, build, output):
+    """In every keyboard layout a person uses, Alt and the keys of a command's access
+    keys open it: by the layout's own letters where it types Latin ones, by the keys'
+    places in a layout of another script (the menus' WM_MENUCHAR answered); typing
+    keeps the layout's letters. Russian alone and Greek alone are Wine's limit."""
+    program, probe = os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")
+    name_box = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"])
+    try:
+        for layouts, active, pressed, typed in LAYOUTS:
+            set_layouts(session, layouts, active)
+            with Run(session, program, probe) as run:
+                wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown in {layouts}")
+                press = run.press if pressed == "letters" else session.press_places
+                for title, (first, second), _ in COMMANDS:
+                    run.activate(TITLE["Form1"])
+                    press(first)
+                    wait_until(lambda: run.ask("popups")["popups"] >= 1, f"the menu of {first} in {layouts}")
+                    if layouts == "us,ru" and title == TITLE["foo"]:
+                        run.session.screenshot(os.path.join(output, "win32-layouts-us-ru-choices.png"))
+                    press(second)
+                    wait_until(lambda: title in run.shown(), f"{title} shown by {first}, {second} in {layouts}")
+                # The key marked C types the layout's letter in a text box, now active.
+                wait_until(lambda: run.focus(TITLE["quest"])["active"] == TITLE["quest"], f"{TITLE['quest']} active")
+                run.ask(f"settext {TITLE['quest']} {name_box} ")
+                session.press_places("c")
+                wait_until(lambda: run.text(TITLE["quest"], name_box) == typed,
+                           f"{typed!r} typed by the key marked C in {layouts}")
+        for layout, typed in WINE_LAYOUTS:
+            set_layouts(session, layout, 0)
+            with Run(session, program, probe) as run:
+                wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown in {layout}")
+                run.activate(TITLE["Form1"])
+                session.press_places(COMMANDS[0][1][0])
+                try:
+                    wait_until(lambda: run.ask("popups")["popups"] >= 1, "a menu", timeout=1.5)
+                except Failure:
+                    pass
+                else:
+                    raise Failure(f"Wine now opens the menu by the key's place with {layout} alone: "
+                                  "the row belongs in LAYOUTS")
+                run.press("Escape")
+    finally:
+        set_layouts(session, "us", 0)
 
 
 def scenario_large_font(session, build, output):
@@ -563,8 +700,11 @@ SCENARIOS = {
     "frame_close": (scenario_frame_close, "controls-demo.exe"),
     "other_programs": (scenario_other_programs, "controls-demo.exe"),
     "run_time_error": (scenario_run_time_error, "controls-failing-show.exe"),
+    "terminate": (scenario_terminate, "controls-terminating.exe"),
     "dpi": (scenario_dpi, None),
+    "older_windows": (scenario_older_windows, None),
     "large_font": (scenario_large_font, None),
+    "layouts": (scenario_layouts, None),
     "accessibility": (scenario_accessibility, "controls-demo.exe"),
 }
 

@@ -16,8 +16,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import TITLE  # noqa: E402
 from waiting import Failure, wait_until as wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+from keyboard import press_chords  # noqa: E402
 
 
 def wait_until(condition, what, timeout=20.0, interval=0.05):
@@ -158,6 +159,23 @@ class Session:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
 
+    def press_places(self, *chords):
+        """Presses chords by the places of a US keyboard's keys (keyboard.py's names),
+        through the XTEST extension, in the layout that is active: xdotool, given a
+        key by its code, puts the keymap's first layout in force for it."""
+        from Xlib import X
+        from Xlib.display import Display
+        from Xlib.ext import xtest
+
+        display = Display(self.display)
+        try:
+            def key(code, pressed):
+                xtest.fake_input(display, X.KeyPress if pressed else X.KeyRelease, code + 8)
+                display.sync()
+            press_chords(key, chords, 0.05)
+        finally:
+            display.close()
+
     def screenshot(self, path):
         subprocess.run(["import", "-silent", "-window", "root", path], env=self.env, check=True)
 
@@ -242,7 +260,13 @@ class Run:
         answer["active"] = text_of(answer["active"])
         return answer
 
-    def alive(self, title=TITLE["Form1"]):
+    def alive(self, title=None):
+        """Whether the program runs and its window answers; Form1's unless told. The
+        facts are read here alone, so that the bench, which starts the program without
+        them, can use the rest of this module."""
+        if title is None:
+            from form_facts import TITLE
+            title = TITLE["Form1"]
         return self.process.poll() is None and self.ask("alive", title).get("answered") == 1
 
     def mapped(self, title):

@@ -1,6 +1,7 @@
 #include "platform/win32/formwindows/FontFitting.h"
 
 #include "descriptions/Twips.h"
+#include "platform/win32/support/Dpi.h"
 #include "platform/win32/support/Wide.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ bool showsWhole(InkReader& reader, HFONT font, const TEXTMETRICW& metrics,
     case ControlKind::CheckBox:
     case ControlKind::OptionButton: {
         // The text follows the mark, centred between the box's top and bottom.
-        const int start = GetSystemMetricsForDpi(SM_CXMENUCHECK, UINT(dpi)) + scaled(checkGap, dpi);
+        const int start = systemMetricForDpi(SM_CXMENUCHECK, dpi) + scaled(checkGap, dpi);
         const int top = (height - line) / 2;
         return top + ink.bottom < height - 1 && start + ink.right < width - 1;
     }
@@ -173,8 +174,7 @@ bool allShowWhole(InkReader& reader, HDC dc, HFONT font,
 FontHandle fittedFont(HWND window, std::span<const ControlDescription> controls, int dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                                    UINT(dpi)))
+    if (!nonClientMetricsForDpi(metrics, dpi))
         return FontHandle(nullptr);
     LOGFONTW face = metrics.lfMessageFont;
     FontHandle font(CreateFontIndirectW(&face));

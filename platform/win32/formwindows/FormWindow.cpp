@@ -3,6 +3,8 @@
 #include "descriptions/Twips.h"
 #include "platform/win32/formwindows/FontFitting.h"
 #include "platform/win32/formwindows/Win32Platform.h"
+#include "platform/win32/keyboard/AccessKeys.h"
+#include "platform/win32/support/Dpi.h"
 #include "platform/win32/support/Wide.h"
 #include "platform/win32/textbox/TextBox.h"
 
@@ -202,7 +204,7 @@ void FormWindow::build() {
         bar.release(); // The window holds the bar now, and destroys it with itself.
     }
     keepAccessKeysShown();
-    layOut(int(GetDpiForWindow(window)), nullptr);
+    layOut(dpiOf(window), nullptr);
 }
 
 void FormWindow::buildMenu(HMENU menu, std::span<const MenuDescription> items,
@@ -235,7 +237,7 @@ void FormWindow::layOut(int dpi, const RECT* suggested) {
     const int clientWidth = twipsToPixels(description.clientWidth, dpi);
     const int clientHeight = twipsToPixels(description.clientHeight, dpi);
     RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectExForDpi(&frame, formStyle, hasMenu, formExStyle, UINT(dpi));
+    adjustFrameForDpi(frame, formStyle, hasMenu, formExStyle, dpi);
     const int width = int(frame.right - frame.left);
     int height = int(frame.bottom - frame.top);
     if (suggested)
@@ -469,13 +471,13 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // suggests. From another program the rectangle's address means nothing here:
         // the window is laid out at its own DPI, where it stands.
         if (InSendMessageEx(nullptr) & ISMEX_SEND)
-            layOut(int(GetDpiForWindow(window)), nullptr);
+            layOut(dpiOf(window), nullptr);
         else
             layOut(int(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SETTINGCHANGE:
         if (wParam == SPI_SETNONCLIENTMETRICS)
-            layOut(int(GetDpiForWindow(window)), nullptr);
+            layOut(dpiOf(window), nullptr);
         break;
     case WM_CHANGEUISTATE:
     case WM_UPDATEUISTATE: {
@@ -492,6 +494,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_MENUCHAR:
+        if (const std::optional<LRESULT> answer = menuCharAnswer(window, wParam, lParam))
+            return *answer;
+        break;
     case WM_COPYDATA:
         return FALSE;
     default:

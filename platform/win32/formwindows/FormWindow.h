@@ -31,7 +31,9 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 // - A text box holds one line of whole characters, at most textBoxLimit units
 //   (TextBox.h).
 // - Access keys are always shown underlined, and the window keeps them so whoever
-//   asks it to hide them.
+//   asks it to hide them. In a layout of another script than the Latin one, a menu
+//   takes a key by its place, as the letter that it types in the US layout
+//   (AccessKeys.h).
 // - The controls show the system's message font at the window's DPI, or the largest
 //   smaller size of it at which every caption fits its box (FontFitting.h).
 // - A menu command runs its handler only when its item and every item above it are

@@ -1,9 +1,9 @@
 // The start entry of the Win32 platform.
 
 #include "platform/win32/formwindows/Win32Platform.h"
+#include "platform/win32/support/StandardError.h"
 #include "platform/win32/support/Wide.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -26,7 +26,7 @@ int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatfo
         return makePlatform()->run();
     } catch (const std::exception& error) {
         // Only the start form's window can fail outside a handler: the run cannot start.
-        std::fprintf(stderr, "controls-demo: %s\n", error.what());
+        writeErrorLine({"controls-demo: ", error.what()});
         MessageBoxW(nullptr, widen(error.what()).c_str(), L"controls-demo", MB_OK | MB_ICONERROR);
         return 1;
     }

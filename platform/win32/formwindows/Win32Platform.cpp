@@ -1,9 +1,8 @@
 #include "platform/win32/formwindows/Win32Platform.h"
 
 #include "platform/win32/formwindows/FormWindow.h"
+#include "platform/win32/support/StandardError.h"
 #include "platform/win32/support/Wide.h"
-
-#include <cstdio>
 
 namespace controls::win32 {
 
@@ -104,8 +103,7 @@ Status Win32Platform::hide(FormInstance& instance) {
 }
 
 void Win32Platform::reportError(std::string_view message) noexcept {
-    std::fprintf(stderr, "controls-demo: run-time error: %.*s\n", int(message.size()),
-                 message.data());
+    writeErrorLine({"controls-demo: run-time error: ", message});
     try {
         // The box opens once the event that raised the error is done with, so that a
         // menu closes as it always does and a program that sent the event is answered.

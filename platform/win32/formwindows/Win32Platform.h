@@ -3,6 +3,7 @@
 // The forms platform on the Win32 API: the system's own windows and controls, one
 // thread, one message loop.
 
+#include "platform/win32/keyboard/AccessKeys.h"
 #include "shell/FormRegistry.h"
 
 #include <windows.h>
@@ -47,6 +48,8 @@ private:
     void showReports();
 
     FormRegistry m_registry;
+    // The place of the key typed last, for the menus' access keys.
+    TypedKeys m_typedKeys;
     // A window of no one's that shows the reports of errors once the event that raised
     // them is done with, and the reports that wait for it.
     HWND m_reports = nullptr;
