@@ -295,6 +295,24 @@ std::string answer(const std::string& line) {
         }
         return "{\"shown\":0}";
     }
+    if (command == "recolour") {
+        // Asks the test build's own window to change the system's colours (recolouring.cpp):
+        // 0 to a high-contrast scheme, 1 back.
+        int step = 0;
+        in >> step;
+        HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"ControlsRecolouring", nullptr);
+        return std::string("{\"posted\":") +
+               (window && PostMessageW(window, WM_APP + UINT(step), 0, 0) ? "1" : "0") + "}";
+    }
+    if (command == "syscolour") {
+        // Sets one of the system's colours from this program, as another program of the
+        // session does: an element's number and a colour as 0xBBGGRR.
+        int element = 0;
+        unsigned long colour = 0;
+        in >> element >> std::hex >> colour;
+        const COLORREF value = COLORREF(colour);
+        return std::string("{\"set\":") + (SetSysColors(1, &element, &value) ? "1" : "0") + "}";
+    }
     if (command == "messagebox") {
         std::string rest;
         std::getline(in, rest);

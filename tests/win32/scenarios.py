@@ -6,16 +6,18 @@ Usage: scenarios.py start STATE_DIR      starts the session that the tests share
        scenarios.py end STATE_DIR        ends it
        scenarios.py SCENARIO STATE_DIR WINDOWS_BUILD_DIR OUTPUT_DIR"""
 
+import collections
 import os
 import re
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, alt  # noqa: E402
-from wine import Failure, Run, Session, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
+from wine import Failure, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
 TEXT_BOX_LIMIT = 32767
@@ -80,6 +82,17 @@ def show_by_keys(run, title):
     wait_until(lambda: run.focus(title)["active"] == title, f"{title} active")
 
 
+def side_by_side(run, windows):
+    """Moves the shown windows side by side for a picture: the window manager stacks
+    them."""
+    left = 0
+    for title in FORM_TITLES:
+        if title in windows and windows[title]["visible"]:
+            for window in run.session.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split():
+                run.session.xdotool("windowmove", "--sync", window, str(left), "40")
+            left += windows[title]["frame"][2] + 8
+
+
 def check_windows(run, dpi, output, picture):
     """Every shown window's client area and controls where the descriptions put them
     at this DPI, their captions as described and whole, and a picture of them. The DPI
@@ -105,13 +118,7 @@ def check_windows(run, dpi, output, picture):
             if kind != "text":
                 expect(control["text"], name, f"the caption of {name} on {title}")
             expect(control["rect"], [at_dpi(value, dpi) for value in rect], f"the place of {name} on {title} at {dpi} dpi")
-    # The windows side by side for the picture, as the window manager stacks them.
-    left = 0
-    for title in FORM_TITLES:
-        if title in windows and windows[title]["visible"]:
-            for window in run.session.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split():
-                run.session.xdotool("windowmove", "--sync", window, str(left), "40")
-            left += windows[title]["frame"][2] + 8
+    side_by_side(run, windows)
     path = os.path.join(output, f"win32-{picture}.png")
     run.session.screenshot(path)
     # A caption shows whole: its ink leaves the last column and the last row of its
@@ -521,6 +528,124 @@ def scenario_terminate(run, output):
     expect(run.process.returncode, 3, "the exit code")
 
 
+# The colours that recolouring.cpp sets: white on black.
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+COLOR_BTNFACE = 15
+
+
+def most_common(counts):
+    return counts.most_common(1)[0][0]
+
+
+def screenshot(run, output, name):
+    path = os.path.join(output, f"win32-{name}.png")
+    run.session.screenshot(path)
+    return path
+
+
+def window_parts(run, title, picture):
+    """The colours of a window's parts in a picture, by part, each as how many pixels
+    it has of each colour: its face (the client area's top-left corner, where no
+    control stands), its menu bar's end, and each control but a push button: the whole
+    of a label or a text box's inside, the caption of an option or a check box (to the
+    right of its mark). Push buttons, and the marks, are drawn by the theme in its own
+    colours, which a change of the system's colours leaves alone, on Windows too."""
+    window = run.windows()[title]
+    x0, y0 = window["origin"]
+    width = window["client"][2]
+
+    def counted(area):
+        return collections.Counter(colour for row in colours(picture, area) for colour in row)
+
+    parts = {"face": counted((x0, y0, 8, 8))}
+    if window["menu"]:
+        parts["menu bar"] = counted((x0 + width - 12, y0 - 4, 8, 2))
+    for control, (kind, name, _) in zip(run.controls(title), CONTROLS.get(title, [])):
+        x, y, w, h = control["rect"]
+        if kind in ("label", "text"):
+            parts[f"{kind} {name}"] = counted((x0 + x + 3, y0 + y + 3, w - 6, h - 6))
+        elif kind in ("check box", "radio button"):
+            parts[f"{kind} {name}"] = counted((x0 + x + h, y0 + y + 1, w - h - 1, h - 2))
+    return parts
+
+
+def scenario_colours(session, build, output):
+    """A change of the system's colours, made while three windows are shown and one is
+    hidden, reaches every window at once: each repaints, its controls and menu bar with
+    it, in the new colours, and the hidden one is in them when it is shown again; and
+    so again when the colours go back. Wine keeps a changed colour for the rest of the
+    wineserver's life, for every program that starts after the change: the wineserver
+    starts anew at the end, so that no later test sees the colours of this one."""
+    try:
+        with Run(session, os.path.join(build, "controls-recolouring.exe"),
+                 os.path.join(build, "controls-probe.exe")) as run:
+            try:
+                recolour_all(run, output)
+            except Failure:
+                run.session.screenshot(os.path.join(output, "win32-colours-failure.png"))
+                raise
+    finally:
+        session.restart()
+
+
+def recolour_all(run, output):
+    wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
+    # Wine's limit: a colour changed by another program does not reach this one.
+    face = most_common(window_parts(run, TITLE["Form1"], screenshot(run, output, "colours-start"))["face"])
+    expect(run.ask(f"syscolour {COLOR_BTNFACE} ff")["set"], 1, "a colour set by another program")
+    time.sleep(1)
+    if most_common(window_parts(run, TITLE["Form1"], screenshot(run, output, "colours-other"))["face"]) != face:
+        raise Failure("Wine now passes a change of the system's colours to the other programs: the test "
+                      "can make the change from the probe, as on Windows, without recolouring.cpp")
+    for title in FORM_TITLES[1:]:
+        show_by_keys(run, title)
+    windows = run.windows()
+    side_by_side(run, windows)
+    run.ask(f"send {push_button_id(TITLE['check'])} {BM_CLICK:x} 0 0", TITLE["check"])
+    wait_until(lambda: TITLE["check"] not in run.shown(), f"{TITLE['check']} hidden by its button")
+    path = os.path.join(output, "win32-colours-before.png")
+    run.session.screenshot(path)
+    before = {title: {part: most_common(counts) for part, counts in window_parts(run, title, path).items()}
+              for title in run.shown()}
+    expect(run.ask("recolour 0")["posted"], 1, "the request for the high-contrast colours")
+
+    def wrong_parts(title, picture):
+        """The parts that are not in the new colours: black, with white text where a part
+        has text."""
+        wrong = []
+        for part, counts in window_parts(run, title, picture).items():
+            has_text = part.startswith(("label", "check box", "radio button"))
+            if most_common(counts) != BLACK or (has_text and WHITE not in counts):
+                wrong.append(f"{part}: {counts.most_common(3)}")
+        return wrong
+
+    def every_window(wrong, picture):
+        def check():
+            run.session.screenshot(picture)
+            return not any(wrong(title, picture) for title in run.shown())
+        return check
+
+    def waited(what, wrong, picture):
+        try:
+            wait_until(every_window(wrong, picture), what, timeout=5)
+        except Failure:
+            raise Failure(f"{what}: " + "; ".join(f"{title}: {wrong(title, picture)}" for title in run.shown())
+                          + f" ({picture})")
+
+    path = os.path.join(output, "win32-colours-high-contrast.png")
+    waited("every shown window in the new colours", wrong_parts, path)
+    show_by_keys(run, TITLE["check"])
+    side_by_side(run, run.windows())
+    waited(f"{TITLE['check']}, hidden during the change, in the new colours", wrong_parts, path)
+    expect(run.ask("recolour 1")["posted"], 1, "the request for the colours as they were")
+
+    def not_as_before(title, picture):
+        now = {part: most_common(counts) for part, counts in window_parts(run, title, picture).items()}
+        return [f"{part}: {colour} where it was {before[title][part]}"
+                for part, colour in now.items() if title in before and colour != before[title][part]]
+    waited("every window in its colours again", not_as_before, os.path.join(output, "win32-colours-after.png"))
+
+
 def scenario_dpi(session, build, output):
     """At 96, 120, 144 and 192 dpi: the client areas and the controls where the
     descriptions put them at that DPI, Form1's below its menu bar; pictures of each."""
@@ -701,6 +826,7 @@ SCENARIOS = {
     "other_programs": (scenario_other_programs, "controls-demo.exe"),
     "run_time_error": (scenario_run_time_error, "controls-failing-show.exe"),
     "terminate": (scenario_terminate, "controls-terminating.exe"),
+    "colours": (scenario_colours, None),
     "dpi": (scenario_dpi, None),
     "older_windows": (scenario_older_windows, None),
     "large_font": (scenario_large_font, None),

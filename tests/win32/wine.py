@@ -191,6 +191,19 @@ def grey_levels(picture, area):
     return [list(result.stdout[row * width:(row + 1) * width]) for row in range(height)]
 
 
+def colours(picture, area):
+    """The colour (red, green, blue) of each pixel of an area (x, y, width, height) of a
+    picture, row by row."""
+    x, y, width, height = area
+    result = subprocess.run(["convert", picture, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                             "-depth", "8", "rgb:-"], capture_output=True, timeout=30)
+    if result.returncode != 0 or len(result.stdout) != 3 * width * height:
+        raise Failure(f"no pixels of {picture} at {area}: {result.stderr.decode(errors='replace')}")
+    data = result.stdout
+    return [[tuple(data[3 * (row * width + column):3 * (row * width + column) + 3]) for column in range(width)]
+            for row in range(height)]
+
+
 class Run:
     """One program under Wine, with the probe that reads and drives it."""
 

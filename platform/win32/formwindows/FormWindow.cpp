@@ -107,7 +107,10 @@ ATOM registerFormClass() {
         windowClass.lpfnWndProc = FormWindow::procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        // The system's colour by its number, not a brush: the window's face follows a
+        // change of the system's colours (Wine deletes a system colour's brush when the
+        // colour changes, so a brush kept here would paint nothing after a change).
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = formClassName;
         // The program's icon group, resource 1, in the frame and on the taskbar.
         windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));

@@ -39,6 +39,8 @@ enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
 // - A menu command runs its handler only when its item and every item above it are
 //   enabled, whoever sends the command; a control's notification is taken only from
 //   the control itself.
+// - The window's face is the system's colour for it, whatever the colour is changed to
+//   while the window is shown or hidden; the system paints everything again then.
 // - Closing a window through its frame hides it and keeps everything in it; closing
 //   the start form's window ends the run.
 class FormWindow {
