@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, alt  # noqa: E402
-from wine import Failure, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
+from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
 TEXT_BOX_LIMIT = 32767
@@ -769,6 +769,97 @@ def scenario_layouts(session, build, output):
         set_layouts(session, "us", 0)
 
 
+# What is typed with the Hangul engine, as keys of a US keyboard: "gks" composes 한,
+# "rmf" 글; and what the name box holds after each row of scenario_input_methods.
+HAN, GEUL = "gks", "rmf"
+
+
+def scenario_input_methods(session, build, output):
+    """With IBus and with Fcitx 5 (Hangul, through Wine's XIM), composed text arrives
+    whole: committed by the engine's key, by Tab, at the text box's limit; and a
+    syllable still composing when the window is hidden by its push button or closed
+    through its frame is kept in the box, as on Linux. The windows are shown by
+    commands sent from the probe: with the engine on, the letters of a menu's access
+    keys go to the engine."""
+    title = TITLE["quest"]
+    name_box = control_id(title, "text", NAMED["quest"]["Text1"])
+    quest_box = control_id(title, "text", NAMED["quest"]["Text2"])
+    program, probe = os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")
+    for family in ("ibus", "fcitx"):
+        with InputMethod(session, family) as method, Run(session, program, probe, method.env) as run:
+            wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown with {family}")
+
+            def show():
+                run.ask(f"send {TITLE['Form1']} 0 {WM_COMMAND:x} {menu_id('InputBoxes'):x} 0")
+                run.activate(title)
+
+            def start(text=""):
+                """The name box with the focus and the engine on, holding a text, the
+                caret at its end."""
+                for _ in range(len(CONTROLS[title])):
+                    if focus_name(run, title) == "Text1":
+                        break
+                    focused = focus_name(run, title)
+                    run.press("Tab")
+                    wait_until(lambda: focus_name(run, title) != focused, f"the focus moved by Tab with {family}")
+                expect(focus_name(run, title), "Text1", f"the focus after Tab with {family}")
+                method.turn_on()
+                run.ask(f"settext {title} {name_box} {hex_of(text)}")
+                run.ask(f"send {title} {name_box} {EM_SETSEL:x} 7fffffff 7fffffff")
+
+            def holds(box, expected, what):
+                try:
+                    wait_until(lambda: run.text(title, box) == expected, f"{what} with {family}")
+                except Failure:
+                    actual = run.text(title, box)
+                    raise Failure(f"{what} with {family}: the box holds {actual[-8:]!r} "
+                                  f"({units(actual)} units), expected {expected[-8:]!r} ({units(expected)} units)")
+
+            show()
+            start()
+            run.press(*HAN, *GEUL, "space")
+            holds(name_box, "\ud55c\uae00 ", "한글 committed by Space")
+            start()
+            run.press(*HAN, "Tab")
+            holds(name_box, "\ud55c", "한 committed by Tab")
+            wait_until(lambda: focus_name(run, title) == "Text2", f"the focus moved on by Tab with {family}")
+            run.ask(f"settext {title} {quest_box} ")
+            start("a" * (TEXT_BOX_LIMIT - 1))
+            run.press(*HAN, "space")
+            holds(name_box, "a" * (TEXT_BOX_LIMIT - 1) + "\ud55c", "한 committed at the limit, and no more")
+            # A syllable still composing when the window is hidden: by its push button,
+            # clicked with the mouse, and by closing its frame.
+            for how in ("click", "alt+F4"):
+                start()
+                run.press(*HAN)
+                time.sleep(0.3)
+                kept = "" if (family, how) == ("fcitx", "click") else "\ud55c"
+                if how == "click":
+                    window = run.windows()[title]
+                    x, y, width, height = run.controls(title)[push_button_id(title) - 1]["rect"]
+                    run.session.xdotool("mousemove", str(window["origin"][0] + x + width // 2),
+                                        str(window["origin"][1] + y + height // 2))
+                    time.sleep(0.1)
+                    run.session.xdotool("click", "1")
+                else:
+                    run.press(how)
+                wait_until(lambda: title not in run.shown(), f"{title} hidden by {how} with {family}")
+                show()
+                if kept:
+                    holds(name_box, kept, f"한, composing when {how} hid the window, kept")
+                    continue
+                # Fcitx 5 commits nothing when a click takes the focus from a window that
+                # composes (Alt, for Alt+F4, has it commit), and Wine's XIM tells the
+                # program nothing of what is composing: the syllable is lost (Wine 8,
+                # Fcitx 5.0.21). On Linux the program commits what Fcitx showed it. This
+                # row expects the loss, and fails once the syllable is kept, to be kept
+                # as the others are.
+                time.sleep(1)
+                if run.text(title, name_box):
+                    raise Failure(f"with {family}, {run.text(title, name_box)!r} is now kept when {how} hides "
+                                  "the window while composing: the row belongs with the others")
+
+
 def scenario_large_font(session, build, output):
     """With a message font too large for the boxes (Tahoma at 18 points), each window
     takes a smaller size of it at which every caption shows whole, at 96 and 144 dpi."""
@@ -831,6 +922,7 @@ SCENARIOS = {
     "older_windows": (scenario_older_windows, None),
     "large_font": (scenario_large_font, None),
     "layouts": (scenario_layouts, None),
+    "input_methods": (scenario_input_methods, None),
     "accessibility": (scenario_accessibility, "controls-demo.exe"),
 }
 

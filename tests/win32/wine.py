@@ -180,6 +180,82 @@ class Session:
         subprocess.run(["import", "-silent", "-window", "root", path], env=self.env, check=True)
 
 
+class InputMethod:
+    """An input method on the session's display with the Hangul engine, composing from
+    the start, as a person who writes Korean has it: IBus or Fcitx 5, each on a
+    session bus of its own, reached by Wine through XIM. The programs that it serves
+    start with its env; it stops every process that it started, by its id."""
+
+    def __init__(self, session, family):
+        self.session = session
+        self.family = family
+        self.dir = os.path.join(session.state_dir, family)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.bus_env = dict(session.env, HOME=self.dir, XDG_RUNTIME_DIR=runtime,
+                            XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                            XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
+                            DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "bus"))
+        self.processes = []
+
+    @property
+    def env(self):
+        return dict(self.session.env, XMODIFIERS=f"@im={self.family}")
+
+    def _spawn(self, command, log=None):
+        output = open(os.path.join(self.dir, log), "w") if log else subprocess.DEVNULL
+        self.processes.append(subprocess.Popen(command, env=self.bus_env, start_new_session=True,
+                                               stdout=output, stderr=subprocess.STDOUT))
+
+    def _run(self, command):
+        return subprocess.run(command, env=self.bus_env, capture_output=True, text=True, timeout=30)
+
+    def __enter__(self):
+        self._spawn(["dbus-daemon", "--session", "--nofork",
+                     "--address=" + self.bus_env["DBUS_SESSION_BUS_ADDRESS"]])
+        wait_until(lambda: os.path.exists(self.bus_env["DBUS_SESSION_BUS_ADDRESS"][len("unix:path="):]),
+                   "the input method's session bus")
+        if self.family == "ibus":
+            self._run(["gsettings", "set", "org.freedesktop.ibus.general", "preload-engines", "['hangul']"])
+            self._run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul", "initial-input-mode", "hangul"])
+            self._spawn(["ibus-daemon", "--xim", "--panel=disable", "--verbose"], "ibus.log")
+
+            def taken():
+                self._run(["ibus", "engine", "hangul"])
+                return self._run(["ibus", "engine"]).stdout.strip() == "hangul"
+            wait_until(taken, "IBus to take its engine hangul", timeout=30)
+        else:
+            profile = os.path.join(self.bus_env["XDG_CONFIG_HOME"], "fcitx5", "profile")
+            os.makedirs(os.path.dirname(profile))
+            with open(profile, "w") as file:
+                file.write("[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=hangul\n\n"
+                           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                           "[Groups/0/Items/1]\nName=hangul\nLayout=\n\n[GroupOrder]\n0=Default\n")
+            self._spawn(["fcitx5"], "fcitx5.log")
+            wait_until(lambda: self._run(["fcitx5-remote"]).returncode == 0, "Fcitx 5 on its bus", timeout=30)
+        return self
+
+    def turn_on(self):
+        """Turns the engine on in the active window where the input method keeps it off
+        in each window until then (Fcitx 5), as its hot key does."""
+        if self.family == "fcitx":
+            self._run(["fcitx5-remote", "-o"])
+            wait_until(lambda: self._run(["fcitx5-remote"]).stdout.strip() == "2", "Fcitx 5's engine to be on")
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+
 def grey_levels(picture, area):
     """The grey level (0 black to 255 white) of each pixel of an area (x, y, width,
     height) of a picture, row by row."""
@@ -205,9 +281,10 @@ def colours(picture, area):
 
 
 class Run:
-    """One program under Wine, with the probe that reads and drives it."""
+    """One program under Wine, with the probe that reads and drives it; env, where
+    given, is the program's (an input method's)."""
 
-    def __init__(self, session, program, probe):
+    def __init__(self, session, program, probe, env=None):
         self.session = session
         # The probe first, and answering, before the program starts: with Wine 8, a
         # probe started at the same moment as the program never saw the program's
@@ -216,7 +293,7 @@ class Run:
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL, text=True, bufsize=1)
         self.ask("windows")
-        self.process = subprocess.Popen(["wine", program], env=session.env, start_new_session=True,
+        self.process = subprocess.Popen(["wine", program], env=env or session.env, start_new_session=True,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def __enter__(self):

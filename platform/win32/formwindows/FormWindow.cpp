@@ -91,6 +91,8 @@ constexpr UINT_PTR answerSubclass = 2;
 LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                              DWORD_PTR) {
     answerOtherProgram(message);
+    if (takeCommitElsewhere(message, lParam))
+        return 0;
     if (message == WM_NCDESTROY)
         RemoveWindowSubclass(control, controlProc, answerSubclass);
     return DefSubclassProc(control, message, wParam, lParam);
@@ -446,6 +448,8 @@ void FormWindow::command(WPARAM wParam, LPARAM lParam) {
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = m_window.get();
     answerOtherProgram(message);
+    if (takeCommitElsewhere(message, lParam))
+        return 0;
     switch (message) {
     case WM_COMMAND:
         command(wParam, lParam);

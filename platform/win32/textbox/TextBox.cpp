@@ -127,6 +127,13 @@ void paste(HWND box) {
     CloseClipboard();
 }
 
+// The text box that had the focus last. The thread's windows share one input context,
+// and an input method may commit after the focus has left the box: under Wine, IBus
+// and Fcitx 5 commit what they were composing once the focus is elsewhere (a click on
+// a push button that hides the window), and the commit reaches the window that has
+// the focus then, which takes no text.
+HWND lastTextBox = nullptr;
+
 // Takes the text that an input method has composed, as a paste would be taken. What
 // the result holds is read in the size that the input method gives for it.
 void commitComposition(HWND box) {
@@ -201,6 +208,9 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
     case EM_SETLIMITTEXT:
         // The box keeps its own limit, whoever asks for another.
         return 0;
+    case WM_SETFOCUS:
+        lastTextBox = box;
+        break;
     case WM_IME_COMPOSITION:
         if (lParam & GCS_RESULTSTR) {
             commitComposition(box);
@@ -216,6 +226,8 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         return result;
     }
     case WM_NCDESTROY:
+        if (lastTextBox == box)
+            lastTextBox = nullptr;
         RemoveWindowSubclass(box, textBoxProc, textBoxSubclass);
         delete &state;
         break;
@@ -226,6 +238,16 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 } // namespace
+
+bool takeCommitElsewhere(UINT message, LPARAM lParam) {
+    // The input method sends its messages from the thread itself; the same message sent
+    // by another program would put the last commit in the box again.
+    if (message != WM_IME_COMPOSITION || !(lParam & GCS_RESULTSTR) || !lastTextBox ||
+        !IsWindow(lastTextBox) || InSendMessage())
+        return false;
+    commitComposition(lastTextBox);
+    return true;
+}
 
 std::wstring fittingText(std::wstring_view text, std::size_t room) {
     std::wstring fitted;

@@ -25,4 +25,10 @@ std::wstring fittingText(std::wstring_view text, std::size_t room);
 // made so.
 bool makeTextBox(HWND edit);
 
+// Takes a commit of the input method that reaches a window that takes no text (a form
+// window or a control other than a text box) to the text box that had the focus last:
+// returns whether it did. A syllable still composing when the focus leaves its box is
+// committed there, not lost. The program's other windows ask it first of each message.
+bool takeCommitElsewhere(UINT message, LPARAM lParam);
+
 } // namespace controls::win32
