@@ -14,15 +14,16 @@ namespace controls::win32 {
 namespace {
 
 // The functions that the platform may look for, and the Windows that brought each.
-struct LaterFunction {
+struct KnownFunction {
     const char* name;
     int since;
 };
 
-constexpr LaterFunction laterFunctions[] = {
+constexpr KnownFunction knownFunctions[] = {
     {"GetDpiForWindow", 0x0A00},        {"AdjustWindowRectExForDpi", 0x0A00},
     {"GetSystemMetricsForDpi", 0x0A00}, {"SystemParametersInfoForDpi", 0x0A00},
-    {"GetDpiForMonitor", 0x0603},
+    {"GetDpiForMonitor", 0x0603},       {"SetWindowSubclass", 0x0601},
+    {"RemoveWindowSubclass", 0x0601},   {"DefSubclassProc", 0x0601},
 };
 
 void report(const char* what, const char* name) {
@@ -35,7 +36,7 @@ void report(const char* what, const char* name) {
 } // namespace
 
 FARPROC findSystemFunction(const wchar_t* library, const char* name) {
-    for (const LaterFunction& function : laterFunctions) {
+    for (const KnownFunction& function : knownFunctions) {
         if (std::strcmp(function.name, name) != 0)
             continue;
         if (function.since > CONTROLS_STANDS_FOR) {

@@ -138,10 +138,12 @@ def check_windows(run, dpi, output, picture):
                 raise Failure(f"the caption of {name} on {title} reaches the edge of its box at {dpi} dpi ({path})")
 
 
-# The functions of later Windows that the platform finds at run time, and the Windows
-# that brought each: the program imports none of them.
-LATER_FUNCTIONS = {"GetDpiForWindow": "10", "AdjustWindowRectExForDpi": "10", "GetSystemMetricsForDpi": "10",
-                   "SystemParametersInfoForDpi": "10", "GetDpiForMonitor": "8.1"}
+# The functions that the platform finds at run time, and the Windows that brought
+# each: those of later Windows than 7, and COMCTL32's, which the program loads with its
+# first control. The program imports none of them.
+FOUND_AT_RUN_TIME = {"GetDpiForWindow": "10", "AdjustWindowRectExForDpi": "10", "GetSystemMetricsForDpi": "10",
+                     "SystemParametersInfoForDpi": "10", "GetDpiForMonitor": "8.1",
+                     "SetWindowSubclass": "7", "RemoveWindowSubclass": "7", "DefSubclassProc": "7"}
 
 
 def scenario_resources(build, output):
@@ -155,10 +157,12 @@ def scenario_resources(build, output):
     imported = sorted(entry.dll.decode().lower() for entry in program.DIRECTORY_ENTRY_IMPORT)
     windows_own = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "imm32.dll", "msvcrt.dll"}
     expect([dll for dll in imported if dll not in windows_own], [], "the libraries beyond Windows' own")
-    # A function that Windows 7 lacks, imported, keeps the program from starting there.
+    # A function that Windows 7 lacks, imported, keeps the program from starting there;
+    # COMCTL32, imported, would be loaded before Form1 is shown, which needs none of it.
     functions = {imported.name.decode() for entry in program.DIRECTORY_ENTRY_IMPORT
                  for imported in entry.imports if imported.name}
-    expect(sorted(functions & set(LATER_FUNCTIONS)), [], "the functions of later Windows imported")
+    expect(sorted(functions & set(FOUND_AT_RUN_TIME)), [], "the functions found at run time, imported")
+    expect("comctl32.dll" in imported, False, "whether COMCTL32 is imported")
     # The C++ runtime's terminate handler, which writes to a console that the program
     # does not have, gave way to the program's own (TerminateHandler.cpp).
     with open(os.path.join(build, "controls-demo.exe"), "rb") as file:
@@ -666,7 +670,7 @@ def scenario_older_windows(session, build, output):
     lack stand for them: the windows have the same sizes at 96 and 144 dpi as where the
     functions are found, and each function was asked for and refused, so the fallbacks
     ran."""
-    versions = {"7": set(), "8.1": {"8.1"}}
+    versions = {"7": {"7"}, "8.1": {"7", "8.1"}}
     try:
         for dpi in (96, 144):
             session.set_dpi(dpi)
@@ -683,7 +687,7 @@ def scenario_older_windows(session, build, output):
                         outcome, _, name = line.partition(": ")
                         if outcome in ("found", "refused", "unknown"):
                             asked[name] = outcome
-                expected = {name: "found" if since in has else "refused" for name, since in LATER_FUNCTIONS.items()}
+                expected = {name: "found" if since in has else "refused" for name, since in FOUND_AT_RUN_TIME.items()}
                 expect(asked, expected, f"the functions asked for on Windows {version} at {dpi} dpi")
     finally:
         session.set_dpi(96)

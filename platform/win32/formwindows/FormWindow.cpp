@@ -4,6 +4,7 @@
 #include "platform/win32/formwindows/FontFitting.h"
 #include "platform/win32/formwindows/Win32Platform.h"
 #include "platform/win32/keyboard/AccessKeys.h"
+#include "platform/win32/support/CommonControls.h"
 #include "platform/win32/support/Dpi.h"
 #include "platform/win32/support/Wide.h"
 #include "platform/win32/textbox/TextBox.h"
@@ -94,8 +95,8 @@ LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, LPARAM l
     if (takeCommitElsewhere(message, lParam))
         return 0;
     if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(control, controlProc, answerSubclass);
-    return DefSubclassProc(control, message, wParam, lParam);
+        removeSubclass(control, controlProc, answerSubclass);
+    return defaultSubclassProc(control, message, wParam, lParam);
 }
 
 bool takesFocus(ControlKind kind) {
@@ -189,7 +190,7 @@ void FormWindow::build() {
         if (!handle)
             throw std::runtime_error("The control " + std::string(control.name) + " of form " +
                                      std::string(description.name) + " could not be created.");
-        if (!SetWindowSubclass(handle, controlProc, answerSubclass, 0) ||
+        if (!subclassWindow(handle, controlProc, answerSubclass, 0) ||
             (control.kind == ControlKind::TextBox && !makeTextBox(handle)))
             throw std::runtime_error("The control " + std::string(control.name) + " of form " +
                                      std::string(description.name) + " could not be set up.");

@@ -19,9 +19,8 @@ namespace win32 {
 
 int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatform) {
     // The common controls of version 6, which the manifest asks for, draw the controls
-    // in the system's own style.
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // in the system's own style; the system loads them with the first control
+    // (CommonControls.h).
     try {
         return makePlatform()->run();
     } catch (const std::exception& error) {

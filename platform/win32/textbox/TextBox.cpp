@@ -1,6 +1,7 @@
 #include "platform/win32/textbox/TextBox.h"
 
-#include <commctrl.h>
+#include "platform/win32/support/CommonControls.h"
+
 #include <imm.h>
 
 #include <cwchar>
@@ -26,14 +27,14 @@ struct TextBoxState {
 };
 
 int textLength(HWND box) {
-    return int(DefSubclassProc(box, WM_GETTEXTLENGTH, 0, 0));
+    return int(defaultSubclassProc(box, WM_GETTEXTLENGTH, 0, 0));
 }
 
 // The room left for text that replaces the selection.
 std::size_t roomForReplacement(HWND box) {
     DWORD start = 0;
     DWORD end = 0;
-    DefSubclassProc(box, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    defaultSubclassProc(box, EM_GETSEL, WPARAM(&start), LPARAM(&end));
     const int selected = end > start ? int(end - start) : 0;
     const int room = textBoxLimit - (textLength(box) - selected);
     return room > 0 ? std::size_t(room) : 0;
@@ -43,7 +44,7 @@ std::size_t roomForReplacement(HWND box) {
 void replaceSelection(HWND box, std::wstring_view text) {
     const std::wstring fitted = fittingText(text, roomForReplacement(box));
     if (!fitted.empty())
-        DefSubclassProc(box, EM_REPLACESEL, TRUE, LPARAM(fitted.c_str()));
+        defaultSubclassProc(box, EM_REPLACESEL, TRUE, LPARAM(fitted.c_str()));
 }
 
 // The length of a string that another program or the clipboard hands over, read no
@@ -87,13 +88,13 @@ LRESULT typeUnit(HWND box, TextBoxState& state, UINT message, wchar_t unit, LPAR
     case 0x16: // Ctrl+V
     case 0x18: // Ctrl+X
     case 0x1A: // Ctrl+Z
-        return DefSubclassProc(box, message == WM_IME_CHAR ? WM_CHAR : message, unit, lParam);
+        return defaultSubclassProc(box, message == WM_IME_CHAR ? WM_CHAR : message, unit, lParam);
     default:
         break;
     }
     if (unit < 0x20 || unit == 0x7F)
         return 0;
-    return DefSubclassProc(box, WM_CHAR, unit, lParam);
+    return defaultSubclassProc(box, WM_CHAR, unit, lParam);
 }
 
 // A character given whole as its code point, as WM_UNICHAR gives it.
@@ -158,16 +159,16 @@ void commitComposition(HWND box) {
 void removeHalfCharacters(HWND box) {
     const int length = textLength(box);
     std::wstring text(std::size_t(length) + 1, L'\0');
-    const int read = int(DefSubclassProc(box, WM_GETTEXT, text.size(), LPARAM(text.data())));
+    const int read = int(defaultSubclassProc(box, WM_GETTEXT, text.size(), LPARAM(text.data())));
     text.resize(std::size_t(read > 0 ? read : 0));
     const std::wstring whole = fittingText(text, std::size_t(textBoxLimit));
     if (whole.size() == text.size())
         return;
     DWORD start = 0;
-    DefSubclassProc(box, EM_GETSEL, WPARAM(&start), 0);
-    DefSubclassProc(box, WM_SETTEXT, 0, LPARAM(whole.c_str()));
+    defaultSubclassProc(box, EM_GETSEL, WPARAM(&start), 0);
+    defaultSubclassProc(box, WM_SETTEXT, 0, LPARAM(whole.c_str()));
     const DWORD caret = std::min<DWORD>(start, DWORD(whole.size()));
-    DefSubclassProc(box, EM_SETSEL, caret, caret);
+    defaultSubclassProc(box, EM_SETSEL, caret, caret);
 }
 
 LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -197,13 +198,13 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         const auto* text = reinterpret_cast<const wchar_t*>(lParam);
         const std::wstring fitted = fittingText(
             std::wstring_view(text, boundedLength(text, mostUnitsRead)), roomForReplacement(box));
-        return DefSubclassProc(box, EM_REPLACESEL, wParam, LPARAM(fitted.c_str()));
+        return defaultSubclassProc(box, EM_REPLACESEL, wParam, LPARAM(fitted.c_str()));
     }
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<const wchar_t*>(lParam);
         const std::wstring fitted =
             fittingText(std::wstring_view(text, boundedLength(text, mostUnitsRead)), textBoxLimit);
-        return DefSubclassProc(box, WM_SETTEXT, 0, LPARAM(fitted.c_str()));
+        return defaultSubclassProc(box, WM_SETTEXT, 0, LPARAM(fitted.c_str()));
     }
     case EM_SETLIMITTEXT:
         // The box keeps its own limit, whoever asks for another.
@@ -221,20 +222,20 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_CONTEXTMENU: {
-        const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+        const LRESULT result = defaultSubclassProc(box, message, wParam, lParam);
         removeHalfCharacters(box);
         return result;
     }
     case WM_NCDESTROY:
         if (lastTextBox == box)
             lastTextBox = nullptr;
-        RemoveWindowSubclass(box, textBoxProc, textBoxSubclass);
+        removeSubclass(box, textBoxProc, textBoxSubclass);
         delete &state;
         break;
     default:
         break;
     }
-    return DefSubclassProc(box, message, wParam, lParam);
+    return defaultSubclassProc(box, message, wParam, lParam);
 }
 
 } // namespace
@@ -270,7 +271,7 @@ std::wstring fittingText(std::wstring_view text, std::size_t room) {
 bool makeTextBox(HWND edit) {
     SendMessageW(edit, EM_SETLIMITTEXT, textBoxLimit, 0);
     auto* state = new TextBoxState;
-    if (!SetWindowSubclass(edit, textBoxProc, textBoxSubclass, DWORD_PTR(state))) {
+    if (!subclassWindow(edit, textBoxProc, textBoxSubclass, DWORD_PTR(state))) {
         delete state;
         return false;
     }
