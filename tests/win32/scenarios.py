@@ -853,11 +853,13 @@ def scenario_input_methods(session, build, output):
                     holds(name_box, kept, f"한, composing when {how} hid the window, kept")
                     continue
                 # Fcitx 5 commits nothing when a click takes the focus from a window that
-                # composes (Alt, for Alt+F4, has it commit), and Wine's XIM tells the
-                # program nothing of what is composing: the syllable is lost (Wine 8,
-                # Fcitx 5.0.21). On Linux the program commits what Fcitx showed it. This
-                # row expects the loss, and fails once the syllable is kept, to be kept
-                # as the others are.
+                # composes (Alt, for Alt+F4, has it commit). Wine's XIM tells the program
+                # nothing of what is composing, and where Wine resets the input context it
+                # throws away the text that the reset returns (X11DRV_ForceXIMReset in
+                # dlls/winex11.drv/xim.c): the syllable is lost, and no call of the
+                # program's brings it back (Wine 8 with Fcitx 5.0.21). On Linux the
+                # program commits what Fcitx showed it. This row expects the loss, and
+                # fails once the syllable is kept, to be kept as the others are.
                 time.sleep(1)
                 if run.text(title, name_box):
                     raise Failure(f"with {family}, {run.text(title, name_box)!r} is now kept when {how} hides "
