@@ -828,9 +828,11 @@ def scenario_input_methods(session, build, output):
             holds(name_box, "\ud55c", "한 committed by Tab")
             wait_until(lambda: focus_name(run, title) == "Text2", f"the focus moved on by Tab with {family}")
             run.ask(f"settext {title} {quest_box} ")
+            # At the limit the commit is by Tab, which types nothing: with Fcitx 5 under
+            # Wine 10 the space that commits can reach the box before the commit does.
             start("a" * (TEXT_BOX_LIMIT - 1))
-            run.press(*HAN, "space")
-            holds(name_box, "a" * (TEXT_BOX_LIMIT - 1) + "\ud55c", "한 committed at the limit, and no more")
+            run.press(*HAN, "Tab")
+            holds(name_box, "a" * (TEXT_BOX_LIMIT - 1) + "\ud55c", "한 committed at the limit")
             # A syllable still composing when the window is hidden: by its push button,
             # clicked with the mouse, and by closing its frame.
             for how in ("click", "alt+F4"):

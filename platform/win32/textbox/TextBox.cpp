@@ -154,6 +154,19 @@ void commitComposition(HWND box) {
     ImmReleaseContext(box, context);
 }
 
+// Asks the input method to commit what the box shows it composing, as the focus leaves
+// the box: some input methods drop it then (IBus's Hangul under Wine 10), and what was
+// shown composing is the user's text as much as what was committed. The commit comes
+// back to the box as the input method's result.
+void completeComposition(HWND box) {
+    HIMC context = ImmGetContext(box);
+    if (!context)
+        return;
+    if (ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0) > 0)
+        ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    ImmReleaseContext(box, context);
+}
+
 // Removes halves of characters that the control's own commands may leave, such as a
 // paste from its context menu cut at the limit: they go as if never typed.
 void removeHalfCharacters(HWND box) {
@@ -211,6 +224,9 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_SETFOCUS:
         lastTextBox = box;
+        break;
+    case WM_KILLFOCUS:
+        completeComposition(box);
         break;
     case WM_IME_COMPOSITION:
         if (lParam & GCS_RESULTSTR) {
