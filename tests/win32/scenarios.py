@@ -836,9 +836,11 @@ def scenario_input_methods(session, build, output):
             # A syllable still composing when the window is hidden: by its push button,
             # clicked with the mouse, and by closing its frame.
             for how in ("click", "alt+F4"):
+                # A person's pause before the click: the input method shows the syllable
+                # composing, which Wine 10 tells the program, a moment after the keys.
                 start()
                 run.press(*HAN)
-                time.sleep(0.3)
+                time.sleep(1)
                 kept = "" if (family, how) == ("fcitx", "click") else "\ud55c"
                 if how == "click":
                     window = run.windows()[title]
