@@ -135,6 +135,16 @@ void paste(HWND box) {
 // the focus then, which takes no text.
 HWND lastTextBox = nullptr;
 
+// Whether the box that the focus left had its composition committed then, at its
+// asking (completeComposition): an input method that commits the same text a moment
+// later, once the focus is elsewhere (IBus under Wine 10, for the Alt of Alt+F4), would
+// put it in twice. That later commit is dropped; a new focus in a box ends the wait.
+bool completedOnLeaving = false;
+
+// How many commits the text boxes have taken, to tell whether a request for one came
+// back with it.
+unsigned commitsTaken = 0;
+
 // Takes the text that an input method has composed, as a paste would be taken. What
 // the result holds is read in the size that the input method gives for it.
 void commitComposition(HWND box) {
@@ -147,6 +157,7 @@ void commitComposition(HWND box) {
         const LONG read = ImmGetCompositionStringW(context, GCS_RESULTSTR, result.data(),
                                                    DWORD(result.size() * sizeof(wchar_t)));
         if (read > 0) {
+            ++commitsTaken;
             const std::size_t units = std::min(std::size_t(read) / sizeof(wchar_t), result.size());
             replaceSelection(box, std::wstring_view(result.data(), units));
         }
@@ -162,8 +173,11 @@ void completeComposition(HWND box) {
     HIMC context = ImmGetContext(box);
     if (!context)
         return;
-    if (ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0) > 0)
+    if (ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0) > 0) {
+        const unsigned before = commitsTaken;
         ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+        completedOnLeaving = commitsTaken != before;
+    }
     ImmReleaseContext(box, context);
 }
 
@@ -224,6 +238,7 @@ LRESULT CALLBACK textBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_SETFOCUS:
         lastTextBox = box;
+        completedOnLeaving = false;
         break;
     case WM_KILLFOCUS:
         completeComposition(box);
@@ -262,7 +277,10 @@ bool takeCommitElsewhere(UINT message, LPARAM lParam) {
     if (message != WM_IME_COMPOSITION || !(lParam & GCS_RESULTSTR) || !lastTextBox ||
         !IsWindow(lastTextBox) || InSendMessage())
         return false;
-    commitComposition(lastTextBox);
+    if (completedOnLeaving)
+        completedOnLeaving = false;
+    else
+        commitComposition(lastTextBox);
     return true;
 }
 
