@@ -26,5 +26,8 @@ public:
 } // namespace
 
 int main() {
-    return win32::runProgram([] { return std::make_unique<FailingShow>(program); });
+    return win32::runProgram(
+        program, [](const ProgramDescription& described) -> std::unique_ptr<win32::Win32Platform> {
+            return std::make_unique<FailingShow>(described);
+        });
 }

@@ -10,19 +10,19 @@
 namespace controls {
 
 void startProgram(const ProgramDescription& program) {
-    std::exit(win32::runProgram([&]() -> std::unique_ptr<win32::Win32Platform> {
-        return std::make_unique<win32::Win32Platform>(program);
+    std::exit(win32::runProgram(program, [](const ProgramDescription& described) {
+        return std::make_unique<win32::Win32Platform>(described);
     }));
 }
 
 namespace win32 {
 
-int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatform) {
+int runProgram(const ProgramDescription& program, MakePlatform makePlatform) {
     // The common controls of version 6, which the manifest asks for, draw the controls
     // in the system's own style; the system loads them with the first control
     // (CommonControls.h).
     try {
-        return makePlatform()->run();
+        return makePlatform(program)->run();
     } catch (const std::exception& error) {
         // Only the start form's window can fail outside a handler: the run cannot start.
         writeErrorLine({"controls-demo: ", error.what()});

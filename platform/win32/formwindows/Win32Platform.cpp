@@ -70,7 +70,7 @@ void Win32Platform::showReports() {
     m_showingReport = true;
     while (!m_pendingReports.empty()) {
         const std::wstring text = std::move(m_pendingReports.front());
-        m_pendingReports.pop_front();
+        m_pendingReports.erase(m_pendingReports.begin());
         // The box belongs to no window, so that it blocks none: every form stays usable
         // while it is open, and the run goes on once it is closed.
         MessageBoxW(nullptr, text.c_str(), L"Run-time error",

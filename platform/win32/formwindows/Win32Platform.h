@@ -8,9 +8,9 @@
 
 #include <windows.h>
 
-#include <deque>
-#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace controls::win32 {
 
@@ -51,12 +51,13 @@ private:
     // A window of no one's that shows the reports of errors once the event that raised
     // them is done with, and the reports that wait for it.
     HWND m_reports = nullptr;
-    std::deque<std::wstring> m_pendingReports;
+    std::vector<std::wstring> m_pendingReports;
     bool m_showingReport = false;
 };
 
-// Runs the program on the platform that makePlatform makes, once the system's controls
-// are ready, and returns its exit code. A test gives it a platform of its own.
-int runProgram(const std::function<std::unique_ptr<Win32Platform>()>& makePlatform);
+// Runs the program on the platform that makePlatform makes for it, and returns its exit
+// code. A test gives it a platform of its own.
+using MakePlatform = std::unique_ptr<Win32Platform> (*)(const ProgramDescription& program);
+int runProgram(const ProgramDescription& program, MakePlatform makePlatform);
 
 } // namespace controls::win32
