@@ -33,9 +33,12 @@ struct LaterFunctions {
     decltype(&SystemParametersInfoForDpi) parametersForDpi =
         systemFunction<decltype(&SystemParametersInfoForDpi)>(L"user32.dll",
                                                               "SystemParametersInfoForDpi");
-    // Windows 8.1.
+    // Windows 8.1, wanted only where the window's own DPI is not to be had: a later
+    // Windows need not load shcore for it.
     decltype(&GetDpiForMonitor) dpiForMonitor =
-        systemFunction<decltype(&GetDpiForMonitor)>(L"shcore.dll", "GetDpiForMonitor");
+        dpiForWindow
+            ? nullptr
+            : systemFunction<decltype(&GetDpiForMonitor)>(L"shcore.dll", "GetDpiForMonitor");
 };
 
 const LaterFunctions& later() {
