@@ -776,6 +776,8 @@ def scenario_layouts(session, build, output):
 # What is typed with the Hangul engine, as keys of a US keyboard: "gks" composes 한,
 # "rmf" 글; and what the name box holds after each row of scenario_input_methods.
 HAN, GEUL = "gks", "rmf"
+# What libX11's XIM client writes when it puts a commit back ahead of a key event.
+FABRICATED_KEY = "Tried to fabricate a wrong key event"
 
 
 def scenario_input_methods(session, build, output):
@@ -819,20 +821,36 @@ def scenario_input_methods(session, build, output):
                     raise Failure(f"{what} with {family}: the box holds {actual[-8:]!r} "
                                   f"({units(actual)} units), expected {expected[-8:]!r} ({units(expected)} units)")
 
+            def commits(what, texts, key_first):
+                """Waits for the boxes to hold texts, or key_first, what they hold when
+                the key that committed was taken before the commit; says which."""
+                def held():
+                    return {box: run.text(title, box) for box in texts}
+                try:
+                    wait_until(lambda: held() in (texts, key_first), f"{what} with {family}")
+                except Failure:
+                    for box, text in texts.items():
+                        holds(box, text, what)
+                return held() == key_first
+
             show()
             start()
             run.press(*HAN, *GEUL, "space")
-            holds(name_box, "\ud55c\uae00 ", "한글 committed by Space")
+            key_came_first = commits("한글 committed by Space", {name_box: "\ud55c\uae00 "},
+                                     {name_box: "\ud55c \uae00"})
             start()
             run.press(*HAN, "Tab")
-            holds(name_box, "\ud55c", "한 committed by Tab")
+            key_came_first |= commits("한 committed by Tab", {name_box: "\ud55c", quest_box: ""},
+                                      {name_box: "", quest_box: "\ud55c"})
             wait_until(lambda: focus_name(run, title) == "Text2", f"the focus moved on by Tab with {family}")
             run.ask(f"settext {title} {quest_box} ")
-            # At the limit the commit is by Tab, which types nothing: with Fcitx 5 under
-            # Wine 10 the space that commits can reach the box before the commit does.
+            # At the limit the commit is by Tab, which types nothing.
             start("a" * (TEXT_BOX_LIMIT - 1))
             run.press(*HAN, "Tab")
-            holds(name_box, "a" * (TEXT_BOX_LIMIT - 1) + "\ud55c", "한 committed at the limit")
+            key_came_first |= commits("한 committed at the limit",
+                                      {name_box: "a" * (TEXT_BOX_LIMIT - 1) + "\ud55c", quest_box: ""},
+                                      {name_box: "a" * (TEXT_BOX_LIMIT - 1), quest_box: "\ud55c"})
+            run.ask(f"settext {title} {quest_box} ")
             # A syllable still composing when the window is hidden: by its push button,
             # clicked with the mouse, and by closing its frame.
             for how in ("click", "alt+F4"):
@@ -868,6 +886,20 @@ def scenario_input_methods(session, build, output):
                 if run.text(title, name_box):
                     raise Failure(f"with {family}, {run.text(title, name_box)!r} is now kept when {how} hides "
                                   "the window while composing: the row belongs with the others")
+            # The key that commits a syllable, Space or Tab, may be taken before the
+            # syllable, by the X library: its XIM client puts the input method's commit,
+            # and then the key that the input method hands back, each at the head of the
+            # event queue, so that when both arrive in one read the key is taken first:
+            # the space stands before the syllable, or Tab has moved the focus and the
+            # syllable goes to the next box. It says so on standard error
+            # (modules/im/ximcp/imDefLkup.c; libX11 1.8 on Debian 13, with IBus and with
+            # Fcitx 5 under Wine 10, about one commit in ten). Windows' input methods
+            # commit before they pass the key on. The rows take that order only where the X library
+            # said that it made it.
+            run.end()
+            if key_came_first and FABRICATED_KEY not in run.process.stderr.read().decode(errors="replace"):
+                raise Failure(f"with {family}, a key that committed a syllable was taken before the syllable, "
+                              "and the X library did not say that it put their events back in that order")
 
 
 def scenario_large_font(session, build, output):
