@@ -12,6 +12,7 @@
 #include <oleacc.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,8 @@ std::string windowJson(HWND window) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     std::ostringstream out;
-    out << "{\"title\":" << quoted(title) << ",\"visible\":" << (IsWindowVisible(window) ? 1 : 0)
+    out << "{\"title\":" << quoted(title) << ",\"handle\":" << reinterpret_cast<std::uintptr_t>(window)
+        << ",\"visible\":" << (IsWindowVisible(window) ? 1 : 0)
         << ",\"client\":" << rectJson(client) << ",\"frame\":" << rectJson(frame) << ",\"origin\":["
         << origin.x << "," << origin.y << "]"
         << ",\"dpi\":" << GetDpiForWindow(window) << ",\"menu\":" << (menu ? 1 : 0)

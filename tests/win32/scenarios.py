@@ -245,9 +245,16 @@ def scenario_menu(run, output):
         run.press(f"shift+{second}")
         wait_until(lambda: title in run.shown(), f"{title} shown by {first.upper()}, {second.upper()}")
     expect(run.shown(), sorted(FORM_TITLES), "the windows shown")
-    # Choosing a command again opens no second window.
+    # Choosing a command again opens no second window, while its window is shown and
+    # once it is hidden: the same window shows again.
+    foo = run.windows()[TITLE["foo"]]["handle"]
     show_by_keys(run, TITLE["foo"])
     expect(sorted(run.windows()), sorted(FORM_TITLES), "the windows after a second Options")
+    run.ask(f"send {TITLE['foo']} {push_button_id(TITLE['foo'])} {BM_CLICK:x} 0 0")
+    wait_until(lambda: TITLE["foo"] not in run.shown(), "foo hidden by OK")
+    show_by_keys(run, TITLE["foo"])
+    expect(sorted(run.windows()), sorted(FORM_TITLES), "the windows after Options once foo was hidden")
+    expect(run.windows()[TITLE["foo"]]["handle"], foo, "the window that Options shows once foo was hidden")
 
 
 # Each window's keyboard walk: the key pressed, then the control that has the focus
