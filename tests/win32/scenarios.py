@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import time
+import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -976,6 +977,14 @@ SCENARIOS = {
 }
 
 
+def broken_off(error):
+    """Where a scenario stopped on an error other than a failure of its checks (the
+    program gone, an answer that is not what the probe gives), and the error."""
+    frame = traceback.extract_tb(error.__traceback__)[-1]
+    return (f"broke off at {os.path.basename(frame.filename)}:{frame.lineno} ({frame.line}) "
+            f"on {type(error).__name__}: {error}")
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] in ("start", "end"):
         if argv[1] == "start":
@@ -998,11 +1007,16 @@ def main(argv):
             with Run(Session.load(state), os.path.join(build, program), os.path.join(build, "controls-probe.exe")) as run:
                 try:
                     function(run, output)
-                except Failure:
+                except Exception as error:
                     run.session.screenshot(os.path.join(output, f"win32-{name}-failure.png"))
-                    raise
+                    if isinstance(error, (Failure, subprocess.CalledProcessError)):
+                        raise
+                    raise Failure(f"{broken_off(error)}; {run.state()}") from error
     except (Failure, subprocess.CalledProcessError) as failure:
         print(f"FAIL: {name}: {failure}", file=sys.stderr)
+        return 1
+    except Exception as error:
+        print(f"FAIL: {name}: {broken_off(error)}", file=sys.stderr)
         return 1
     print(f"passed: {name}")
     return 0

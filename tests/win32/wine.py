@@ -302,6 +302,13 @@ class Run:
     def __exit__(self, *exc):
         self.end()
 
+    def state(self):
+        """Whether the program still runs, or how it ended."""
+        status = self.process.poll()
+        if status is None:
+            return "the program still runs"
+        return f"the program ended with status {status} ({status & 0xFFFFFFFF:#x})"
+
     def end(self):
         stop(self.process)
         if self.probe.poll() is None:
