@@ -12,6 +12,7 @@
 #include "FakePlatform.h"
 #include "descriptions/Twips.h"
 #include "program/Program.h"
+#include "resources/Version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +121,9 @@ void writeMenu(std::string& json, const FormClass& form, std::span<const MenuDes
 }
 
 std::string facts() {
-    std::string json = "{\"forms\": [";
+    std::string json = "{\"version\": {\"file\": " + quoted(version::fileVersionText) +
+                       ", \"product\": " + quoted(version::productVersionText) + "},\n";
+    json += " \"forms\": [";
     for (const FormClass& form : programForms) {
         const FormDescription& description = form.description;
         json += &form == programForms ? "\n" : ",\n";

@@ -13,11 +13,15 @@ def _load():
         raise SystemExit("form_facts: CONTROLS_FORM_FACTS names no file; "
                          "it is the build's form_facts.json (e.g. build/default/form_facts.json)")
     with open(path, encoding="utf-8") as file:
-        return json.load(file)["forms"]
+        return json.load(file)
 
 
+_FACTS = _load()
+# The program's versions as the build gives them: the file's ("1.0.0.0") and the
+# product's ("1.00").
+VERSION = _FACTS["version"]
 # Every form in registry order, the main window's first, as the build wrote it.
-FORMS = _load()
+FORMS = _FACTS["forms"]
 BY_TITLE = {form["title"]: form for form in FORMS}
 
 # The role that the accessibility bus gives each kind of control.

@@ -96,7 +96,8 @@ std::string windowJson(HWND window) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     std::ostringstream out;
-    out << "{\"title\":" << quoted(title) << ",\"handle\":" << reinterpret_cast<std::uintptr_t>(window)
+    out << "{\"title\":" << quoted(title)
+        << ",\"handle\":" << reinterpret_cast<std::uintptr_t>(window)
         << ",\"visible\":" << (IsWindowVisible(window) ? 1 : 0)
         << ",\"client\":" << rectJson(client) << ",\"frame\":" << rectJson(frame) << ",\"origin\":["
         << origin.x << "," << origin.y << "]"
@@ -194,24 +195,6 @@ std::string focus(HWND form) {
     out << "{\"active\":" << quoted(title) << ",\"control\":" << control
         << ",\"menu\":" << ((info.flags & GUI_INMENUMODE) ? 1 : 0) << "}";
     return out.str();
-}
-
-std::string menuJson(HMENU menu) {
-    std::string out = "[";
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        wchar_t caption[128] = {};
-        GetMenuStringW(menu, UINT(i), caption, 128, MF_BYPOSITION);
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
-        HMENU sub = GetSubMenu(menu, i);
-        std::ostringstream item;
-        item << (i ? "," : "") << "{\"caption\":" << quoted(caption)
-             << ",\"grayed\":" << ((state & (MF_GRAYED | MF_DISABLED)) ? 1 : 0)
-             << ",\"id\":" << (sub ? -1 : int(GetMenuItemID(menu, i)))
-             << ",\"items\":" << (sub ? menuJson(sub) : "[]") << "}";
-        out += item.str();
-    }
-    return out + "]";
 }
 
 // What MSAA says of a window's client object: its name, role, state and value.
@@ -326,28 +309,13 @@ std::string answer(const std::string& line) {
         if (c == '+')
             c = ' ';
     HWND form = formWindow(title);
-    if (command == "kill") {
-        DWORD process = 0;
-        GetWindowThreadProcessId(form, &process);
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process);
-        if (!handle)
-            return "{\"error\":\"OpenProcess\"}";
-        TerminateProcess(handle, 0);
-        WaitForSingleObject(handle, timeoutMs);
-        CloseHandle(handle);
-        return "{\"killed\":1}";
-    }
     if (!form)
         return "{\"error\":\"no window titled " + title + "\"}";
     int id = 0;
-    if (command == "window")
-        return windowJson(form);
     if (command == "controls")
         return controls(form);
     if (command == "focus")
         return focus(form);
-    if (command == "menu")
-        return menuJson(GetMenu(form));
     if (command == "alive")
         return sent(form, WM_NULL, 0, 0);
     in >> id;
@@ -358,11 +326,6 @@ std::string answer(const std::string& line) {
         return accessible(target);
     if (command == "text")
         return "{\"text\":" + quoted(textOf(target)) + "}";
-    if (command == "selection") {
-        DWORD start = 0, end = 0;
-        SendMessageW(target, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-        return "{\"start\":" + std::to_string(start) + ",\"end\":" + std::to_string(end) + "}";
-    }
     std::string a, b;
     in >> a >> b;
     if (command == "settext") {
@@ -383,28 +346,19 @@ std::string answer(const std::string& line) {
             setClipboard(UINT(std::strtoul(a.c_str(), nullptr, 0)), bytes.data(), bytes.size());
         return std::string("{\"set\":") + (ok ? "1" : "0") + "}";
     }
-    if (command == "dropfiles") {
-        // A handle that is not this program's, as a careless or hostile sender gives.
-        return sent(target, WM_DROPFILES, WPARAM(std::strtoull(a.c_str(), nullptr, 0)), 0);
-    }
     if (command == "copydata") {
         std::string payload(std::size_t(std::strtoul(a.c_str(), nullptr, 0)), 'x');
         COPYDATASTRUCT data{ULONG_PTR(std::strtoull(b.c_str(), nullptr, 0)), DWORD(payload.size()),
                             payload.data()};
         return sent(target, WM_COPYDATA, 0, LPARAM(&data));
     }
-    if (command == "send" || command == "post") {
+    if (command == "send") {
         // A message with plain numbers for its arguments.
         std::string message;
         std::istringstream numbers(a + " " + b);
         unsigned long long number = 0, wParam = 0, lParam = 0;
         numbers >> std::hex >> number >> wParam;
         in >> std::hex >> lParam;
-        if (command == "post")
-            return std::string("{\"posted\":") +
-                   (PostMessageW(target, UINT(number), WPARAM(wParam), LPARAM(lParam)) ? "1"
-                                                                                       : "0") +
-                   "}";
         return sent(target, UINT(number), WPARAM(wParam), LPARAM(lParam));
     }
     return "{\"error\":\"unknown command " + command + "\"}";

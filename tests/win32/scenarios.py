@@ -17,7 +17,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, alt  # noqa: E402
+from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, VERSION, alt  # noqa: E402
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -187,9 +187,11 @@ def scenario_resources(build, output):
         images.append((width, height, bits))
     expect(sorted(images), sorted([(32, 32, 1), (32, 32, 4), (16, 16, 4)]), "the icons: size and bits per pixel")
 
-    version = program.VS_FIXEDFILEINFO[0]
-    expect((version.FileVersionMS, version.FileVersionLS), (0x10000, 0), "the fixed file version (1.0.0.0)")
-    expect((version.ProductVersionMS, version.ProductVersionLS), (0x10000, 0), "the fixed product version")
+    fixed = program.VS_FIXEDFILEINFO[0]
+    parts = [int(part) for part in VERSION["file"].split(".")] + [0, 0, 0]
+    most, least = parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]
+    expect((fixed.FileVersionMS, fixed.FileVersionLS), (most, least), f"the fixed file version ({VERSION['file']})")
+    expect((fixed.ProductVersionMS, fixed.ProductVersionLS), (most, least), "the fixed product version")
     strings = {}
     translations = []
     for info in program.FileInfo[0]:
@@ -199,7 +201,8 @@ def scenario_resources(build, output):
                 strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
         if info.Key == b"VarFileInfo":
             translations = [var.entry[b"Translation"] for var in info.Var]
-    expect((strings["FileVersion"], strings["ProductVersion"]), ("1.00", "1.00"), "the versions' texts")
+    expect((strings["FileVersion"], strings["ProductVersion"]), (VERSION["product"], VERSION["product"]),
+           "the versions' texts")
     expect(translations, ["0x0409 0x04b0"], "the translation (U.S. English, code page 1200)")
 
     manifest = resources[RT_MANIFEST][1].decode()
