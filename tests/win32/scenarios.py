@@ -962,6 +962,24 @@ def scenario_accessibility(run, output):
 
 
 # Each scenario: the function, and the program it runs (None: it starts its own).
+def scenario_in_process(session, build, output):
+    """The platform from inside the process (in_process.cpp): what a test from outside
+    cannot see, where Wine's controls hide what the platform gave them."""
+    try:
+        done = subprocess.run(["wine", os.path.join(build, "controls-in-process.exe")], env=session.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    except subprocess.TimeoutExpired as timeout:
+        raise Failure("the test inside the process did not end within 60 s") from timeout
+    lines = done.stderr.decode(errors="replace").splitlines()
+    failed = [line for line in lines if line.startswith("FAIL: ")]
+    if done.returncode != 0 or failed or not any(line.endswith(" failed") for line in lines):
+        raise Failure(f"inside the process, status {done.returncode}:\n  " +
+                      "\n  ".join(failed or lines[-5:]))
+    for line in lines:
+        if line.startswith("WINE'S LIMIT: "):
+            print(line)
+
+
 SCENARIOS = {
     "resources": (scenario_resources, "file"),
     "menu": (scenario_menu, "controls-demo.exe"),
@@ -977,6 +995,7 @@ SCENARIOS = {
     "layouts": (scenario_layouts, None),
     "input_methods": (scenario_input_methods, None),
     "accessibility": (scenario_accessibility, "controls-demo.exe"),
+    "in_process": (scenario_in_process, None),
 }
 
 

@@ -490,16 +490,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHANGEUISTATE:
     case WM_UPDATEUISTATE: {
         // Access keys stay underlined: a request to hide them is taken without that.
-        const WORD action = LOWORD(wParam);
-        WORD flags = HIWORD(wParam);
-        if (action == UIS_INITIALIZE) {
-            wParam = MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL);
-        } else if (action == UIS_SET && (flags & UISF_HIDEACCEL)) {
-            flags &= WORD(~UISF_HIDEACCEL);
-            if (!flags)
-                return 0;
-            wParam = MAKEWPARAM(UIS_SET, flags);
-        }
+        const std::optional<WPARAM> kept = keepingAccessKeysShown(wParam);
+        if (!kept)
+            return 0;
+        wParam = *kept;
         break;
     }
     case WM_MENUCHAR:

@@ -118,4 +118,18 @@ std::optional<LRESULT> menuCharAnswer(HWND window, WPARAM wParam, LPARAM lParam)
     return std::nullopt;
 }
 
+std::optional<WPARAM> keepingAccessKeysShown(WPARAM change) {
+    const WORD action = LOWORD(change);
+    const WORD flags = HIWORD(change);
+    if (action == UIS_INITIALIZE)
+        return MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL);
+    if (action == UIS_SET && (flags & UISF_HIDEACCEL)) {
+        const WORD others = WORD(flags & ~UISF_HIDEACCEL);
+        if (!others)
+            return std::nullopt;
+        return MAKEWPARAM(UIS_SET, others);
+    }
+    return change;
+}
+
 } // namespace controls::win32

@@ -27,6 +27,11 @@ private:
     HHOOK m_hook;
 };
 
+// A change of the window's UI state (the wParam of WM_CHANGEUISTATE or
+// WM_UPDATEUISTATE) as the window takes it, so that access keys stay underlined: the
+// request without its part that hides them, or nothing where nothing else is left.
+std::optional<WPARAM> keepingAccessKeysShown(WPARAM change);
+
 // The answer to a WM_MENUCHAR for a menu of the window's menu bar: the item whose
 // access key is the last typed key's letter in the US layout, where the typed
 // character is a letter of another script than the Latin one; nothing otherwise, and

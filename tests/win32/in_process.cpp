@@ -1,0 +1,322 @@
+// The Win32 platform tested from inside the process, as Wine's own tests of user32 and
+// comctl32 are written: the forms are made through the registry, sent messages, and
+// read back, where a test from outside sees only what Wine's controls make of them.
+// Each check that fails is named on standard error, with what was found and what was
+// expected; the exit status is the number of them. The win32 scenario in_process runs
+// it.
+
+#include "platform/win32/formwindows/FormWindow.h"
+#include "platform/win32/formwindows/Win32Platform.h"
+#include "platform/win32/keyboard/AccessKeys.h"
+#include "platform/win32/textbox/TextBox.h"
+#include "program/Program.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace controls;
+using namespace controls::win32;
+
+int failures = 0;
+
+void fail(const std::string& what) {
+    ++failures;
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+}
+
+std::string shown(std::wstring_view text) {
+    std::string out = "\"";
+    for (const wchar_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            out += char(unit);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(unit));
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+std::string shown(std::optional<WPARAM> change) {
+    if (!change)
+        return "nothing";
+    char text[32];
+    std::snprintf(text, sizeof text, "%u,0x%X", unsigned(LOWORD(*change)),
+                  unsigned(HIWORD(*change)));
+    return text;
+}
+
+// The window of a form, made through the registry as a command makes it.
+HWND windowOf(FormRegistry& forms, FormId form) {
+    return static_cast<Win32FormInstance&>(forms.ensureInstance(form)).window().handle();
+}
+
+// A control of a form's window by its name in the description.
+HWND controlNamed(HWND window, const FormDescription& description, std::string_view name) {
+    for (std::size_t index = 0; index < description.controls.size(); ++index)
+        if (description.controls[index].name == name)
+            return GetDlgItem(window, int(index) + 1);
+    return nullptr;
+}
+
+std::wstring textOf(HWND window) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+// Lets the messages that a show or a hide posts be handled.
+void handlePending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The access keys stay underlined whatever is asked of the window's UI state: each
+// change as the window passes it on to the system.
+void uiStateChanges() {
+    struct Case {
+        const char* what;
+        WPARAM change;
+        std::optional<WPARAM> taken;
+    };
+    const Case cases[] = {
+        {"the system's first state", MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEACCEL | UISF_HIDEFOCUS),
+         MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL)},
+        {"access keys hidden", MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), std::nullopt},
+        {"access keys and focus hidden", MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS),
+         MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS)},
+        {"focus hidden", MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS)},
+        {"access keys shown", MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL),
+         MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL)},
+        {"focus shown", MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS),
+         MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)},
+    };
+    for (const Case& each : cases) {
+        const std::optional<WPARAM> taken = keepingAccessKeysShown(each.change);
+        if (taken != each.taken)
+            fail(std::string("UI state, ") + each.what + ": passed on " + shown(taken) +
+                 ", expected " + shown(each.taken));
+    }
+}
+
+// The changes of the UI state that reach a control of the window.
+std::vector<WPARAM> updatesReceived;
+WNDPROC buttonProcedure = nullptr;
+
+LRESULT CALLBACK recordingUpdates(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_UPDATEUISTATE)
+        updatesReceived.push_back(wParam);
+    return CallWindowProcW(buttonProcedure, window, message, wParam, lParam);
+}
+
+// What the window's controls are told when someone asks the window to change its UI
+// state: the system tells every control of the window what the window passes on.
+//
+// Wine's DefWindowProc tells the controls nothing of it (Wine 8 on Debian 12), so that
+// what the window passes on cannot be seen there: the first case, which the window
+// passes on unchanged, tells whether the system tells the controls. Where it does not,
+// a line says that this is Wine's limit and the other cases wait for a Wine that tells
+// them; uiStateChanges checks the window's rule itself.
+void uiStateReachingControls(HWND window, HWND control) {
+    buttonProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, LONG_PTR(recordingUpdates)));
+    struct Case {
+        const char* what;
+        WPARAM change;
+        std::vector<WPARAM> told;
+    };
+    const Case cases[] = {
+        {"focus hidden",
+         MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS),
+         {MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS)}},
+        {"access keys hidden", MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), {}},
+        {"access keys and focus hidden",
+         MAKEWPARAM(UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS),
+         {MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS)}},
+    };
+    for (const Case& each : cases) {
+        SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        updatesReceived.clear();
+        SendMessageW(window, WM_UPDATEUISTATE, each.change, 0);
+        if (&each == cases && updatesReceived.empty()) {
+            std::fprintf(stderr, "WINE'S LIMIT: the system tells a window's controls nothing of a "
+                                 "change of its UI state; what the window passes on is not seen\n");
+            break;
+        }
+        if (updatesReceived != each.told) {
+            std::string told;
+            for (const WPARAM update : updatesReceived)
+                told += " " + shown(update);
+            fail(std::string("UI state, ") + each.what + ": a control was told" +
+                 (told.empty() ? " nothing" : told) + ", expected " +
+                 (each.told.empty() ? "nothing" : shown(each.told.front())));
+        }
+    }
+    SetWindowLongPtrW(control, GWLP_WNDPROC, LONG_PTR(buttonProcedure));
+}
+
+// What reaches a control below everything that the platform puts above it.
+struct Received {
+    std::vector<wchar_t> typedUnits;      // WM_CHAR and WM_IME_CHAR.
+    std::vector<std::wstring> givenTexts; // EM_REPLACESEL and WM_SETTEXT.
+};
+Received received;
+WNDPROC editProcedure = nullptr;
+
+LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR || message == WM_IME_CHAR)
+        received.typedUnits.push_back(wchar_t(wParam));
+    if ((message == EM_REPLACESEL || message == WM_SETTEXT) && lParam)
+        received.givenTexts.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
+    return CallWindowProcW(editProcedure, window, message, wParam, lParam);
+}
+
+// Puts the recording procedure below every text box as it is made, before the
+// platform puts its own above it.
+LRESULT CALLBACK recordEdits(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t name[32] = {};
+        GetClassNameW(window, name, 32);
+        if (lstrcmpiW(name, L"Edit") == 0) {
+            editProcedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(recordingProcedure)));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool isSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+bool isWellFormed(std::wstring_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < text.size() &&
+            text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+            ++at;
+        else if (isSurrogate(text[at]))
+            return false;
+    }
+    return true;
+}
+
+// Units typed one message at a time, as the keyboard and input methods give them:
+// the box takes whole characters, and the control below it is never given a NUL or
+// half of a character, typed or as text.
+void typedUnits(HWND box) {
+    struct Case {
+        const char* what;
+        std::wstring before;
+        UINT message;
+        std::vector<wchar_t> units;
+        std::wstring after;
+    };
+    const std::wstring full(std::size_t(textBoxLimit - 1), L'a');
+    const Case cases[] = {
+        {"a NUL", L"a", WM_CHAR, {0}, L"a"},
+        {"a NUL by the input method", L"a", WM_IME_CHAR, {0}, L"a"},
+        {"a pair", L"", WM_CHAR, {0xD83D, 0xDE00}, L"\xD83D\xDE00"},
+        {"a pair by the input method", L"", WM_IME_CHAR, {0xD83D, 0xDE00}, L"\xD83D\xDE00"},
+        {"a high surrogate, then a letter", L"", WM_CHAR, {0xD83D, L'x'}, L"x"},
+        {"a low surrogate alone", L"b", WM_CHAR, {0xDE00}, L"b"},
+        {"two high surrogates, then a low one",
+         L"",
+         WM_CHAR,
+         {0xD83D, 0xD83D, 0xDE00},
+         L"\xD83D\xDE00"},
+        {"a pair with one unit of room", full, WM_CHAR, {0xD83D, 0xDE00}, full},
+        {"a letter with one unit of room", full, WM_CHAR, {L'z'}, full + L"z"},
+    };
+    for (const Case& each : cases) {
+        SendMessageW(box, WM_SETTEXT, 0, LPARAM(each.before.c_str()));
+        SendMessageW(box, EM_SETSEL, each.before.size(), each.before.size());
+        received = {};
+        for (const wchar_t unit : each.units)
+            SendMessageW(box, each.message, unit, 1);
+        for (const wchar_t unit : received.typedUnits)
+            if (unit == 0 || isSurrogate(unit))
+                fail(std::string("typed ") + each.what + ": the control was given the unit " +
+                     shown(std::wstring_view(&unit, 1)));
+        for (const std::wstring& text : received.givenTexts)
+            if (!isWellFormed(text))
+                fail(std::string("typed ") + each.what + ": the control was given the text " +
+                     shown(text.size() > 8 ? std::wstring_view(text).substr(text.size() - 8)
+                                           : text));
+        const std::wstring after = textOf(box);
+        if (after != each.after)
+            fail(std::string("typed ") + each.what + ": the box holds " +
+                 std::to_string(after.size()) + " units ending " +
+                 shown(std::wstring_view(after).substr(after.size() > 4 ? after.size() - 4 : 0)) +
+                 ", expected " + std::to_string(each.after.size()));
+    }
+}
+
+// A window hidden and shown again is the same window, holding what it held.
+void hiddenAndShownAgain(FormRegistry& forms) {
+    forms.show(FormId::foo);
+    HWND foo = windowOf(forms, FormId::foo);
+    HWND insane = controlNamed(foo, fooDescription, "Option2");
+    SendMessageW(insane, BM_CLICK, 0, 0);
+    forms.hide(FormId::foo);
+    handlePending();
+    if (IsWindowVisible(foo))
+        fail("foo is still shown once hidden");
+    forms.show(FormId::foo);
+    handlePending();
+    if (windowOf(forms, FormId::foo) != foo || !IsWindow(foo))
+        fail("foo shown again is another window");
+    if (SendMessageW(insane, BM_GETCHECK, 0, 0) != BST_CHECKED)
+        fail("foo shown again has lost the choice of Insane");
+
+    forms.show(FormId::quest);
+    HWND quest = windowOf(forms, FormId::quest);
+    HWND name = controlNamed(quest, questDescription, "Text1");
+    SendMessageW(name, WM_SETTEXT, 0, LPARAM(L"Arthur"));
+    forms.hide(FormId::quest);
+    handlePending();
+    forms.show(FormId::quest);
+    handlePending();
+    if (windowOf(forms, FormId::quest) != quest)
+        fail("Form2 shown again is another window");
+    if (textOf(name) != L"Arthur")
+        fail("Form2 shown again holds " + shown(textOf(name)) +
+             " in its name box, expected \"Arthur\"");
+}
+
+} // namespace
+
+int main() {
+    uiStateChanges();
+
+    HHOOK hook = SetWindowsHookExW(WH_CBT, recordEdits, nullptr, GetCurrentThreadId());
+    Win32Platform platform(program);
+    FormRegistry& forms = platform.registry();
+    forms.show(FormId::Form1);
+    forms.show(FormId::quest);
+    UnhookWindowsHookEx(hook);
+    handlePending();
+    HWND name = controlNamed(windowOf(forms, FormId::quest), questDescription, "Text1");
+    if (!editProcedure)
+        fail("no text box was made with the recording procedure below it");
+    else
+        typedUnits(name);
+
+    hiddenAndShownAgain(forms);
+    HWND foo = windowOf(forms, FormId::foo);
+    uiStateReachingControls(foo, controlNamed(foo, fooDescription, "Command1"));
+
+    std::fprintf(stderr, "%d failed\n", failures);
+    return failures;
+}
