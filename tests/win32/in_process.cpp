@@ -295,6 +295,123 @@ void hiddenAndShownAgain(FormRegistry& forms) {
              " in its name box, expected \"Arthur\"");
 }
 
+// A main window whose menu has a command in each state that a description can give
+// it, each bound to a handler that records that it ran: only a command that is enabled
+// under enabled items runs, whoever sends it.
+namespace commandsMenu {
+// clang-format off
+inline constexpr MenuDescription openItems[] = {
+    {"Enabled",      "&Enabled"},
+    {"Greyed",       "&Greyed", {}, false},
+};
+inline constexpr MenuDescription closedItems[] = {
+    {"UnderGreyed",  "&Under greyed"},
+    {"GreyedTwice",  "Greyed &twice", {}, false},
+};
+inline constexpr MenuDescription bar[] = {
+    {"Open",   "&Open",   openItems},
+    {"Closed", "&Closed", closedItems, false},
+};
+// clang-format on
+} // namespace commandsMenu
+
+inline constexpr FormDescription commandsDescription{
+    .name = "Form1",
+    .caption = "Form1",
+    .clientWidth = 4680,
+    .clientHeight = 3240,
+    .startUpPosition = StartUpPosition::WindowManager,
+    .controls = {},
+    .menuTree = commandsMenu::bar,
+};
+CONTROLS_CHECK_DESCRIPTION(commandsDescription);
+
+std::vector<std::string_view> commandsRun;
+
+template <std::size_t N> struct Literal {
+    char text[N];
+    constexpr Literal(const char (&given)[N]) {
+        for (std::size_t at = 0; at < N; ++at)
+            text[at] = given[at];
+    }
+};
+
+template <Literal name> void recordRun(FormRegistry&, FormInstance&) {
+    commandsRun.push_back(name.text);
+}
+
+// clang-format off
+inline constexpr EventBinding commandsBindings[] = {
+    {menuCommandNamed(commandsDescription, "Enabled"),     Event::Click, &recordRun<"Enabled">},
+    {menuCommandNamed(commandsDescription, "Greyed"),      Event::Click, &recordRun<"Greyed">},
+    {menuCommandNamed(commandsDescription, "UnderGreyed"), Event::Click, &recordRun<"UnderGreyed">},
+    {menuCommandNamed(commandsDescription, "GreyedTwice"), Event::Click, &recordRun<"GreyedTwice">},
+};
+inline constexpr FormClass commandsForms[formCount] = {
+    {FormId::Form1, commandsDescription, commandsBindings, programForms[0].interfaceId},
+    programForms[1], programForms[2], programForms[3],
+};
+// clang-format on
+static_assert(bindingsHold(commandsDescription, commandsBindings));
+inline constexpr ProgramDescription commandsProgram{
+    .forms = commandsForms,
+    .threading = ThreadingModel::SingleThreaded,
+    .threads = 1,
+};
+
+// The identifier of the menu item with a caption, found in the window's own menu.
+std::optional<UINT> commandCaptioned(HMENU menu, std::wstring_view caption) {
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        if (HMENU subMenu = GetSubMenu(menu, position)) {
+            if (const std::optional<UINT> found = commandCaptioned(subMenu, caption))
+                return found;
+            continue;
+        }
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, UINT(position), text, 64, MF_BYPOSITION);
+        if (caption == text)
+            return GetMenuItemID(menu, position);
+    }
+    return std::nullopt;
+}
+
+// Each command sent as WM_COMMAND, as another program or a stale menu can send it.
+void menuCommands() {
+    Win32Platform platform(commandsProgram);
+    FormRegistry& forms = platform.registry();
+    forms.show(FormId::Form1);
+    HWND window = windowOf(forms, FormId::Form1);
+    struct Case {
+        std::string_view name;
+        const wchar_t* caption;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Enabled", L"&Enabled", true},
+        {"Greyed", L"&Greyed", false},
+        {"UnderGreyed", L"&Under greyed", false},
+        {"GreyedTwice", L"Greyed &twice", false},
+    };
+    for (const Case& each : cases) {
+        const std::optional<UINT> id = commandCaptioned(GetMenu(window), each.caption);
+        if (!id) {
+            fail("the menu has no item " + std::string(each.name));
+            continue;
+        }
+        commandsRun.clear();
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
+        const bool ran = commandsRun.size() == 1 && commandsRun.front() == each.name;
+        if (ran != each.runs || commandsRun.size() > 1) {
+            std::string handlers;
+            for (const std::string_view handler : commandsRun)
+                handlers += " " + std::string(handler);
+            fail("the command " + std::string(each.name) + " ran" +
+                 (handlers.empty() ? " nothing" : " the handler of" + handlers) + ", expected " +
+                 (each.runs ? "its own" : "nothing"));
+        }
+    }
+}
+
 } // namespace
 
 int main() {
@@ -316,6 +433,8 @@ int main() {
     hiddenAndShownAgain(forms);
     HWND foo = windowOf(forms, FormId::foo);
     uiStateReachingControls(foo, controlNamed(foo, fooDescription, "Command1"));
+
+    menuCommands();
 
     std::fprintf(stderr, "%d failed\n", failures);
     return failures;
