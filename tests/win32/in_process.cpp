@@ -5,15 +5,20 @@
 // expected; the exit status is the number of them. The win32 scenario in_process runs
 // it.
 
+#include "descriptions/Twips.h"
 #include "platform/win32/formwindows/FormWindow.h"
 #include "platform/win32/formwindows/Win32Platform.h"
 #include "platform/win32/keyboard/AccessKeys.h"
+#include "platform/win32/support/Dpi.h"
 #include "platform/win32/textbox/TextBox.h"
 #include "program/Program.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -182,19 +187,62 @@ LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LP
     return CallWindowProcW(editProcedure, window, message, wParam, lParam);
 }
 
+// The sizes that Form1's frame is given, from its making on.
+std::vector<SIZE> form1Sizes;
+WNDPROC formProcedure = nullptr;
+
+LRESULT CALLBACK recordingSizes(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_WINDOWPOSCHANGING) {
+        const auto* place = reinterpret_cast<const WINDOWPOS*>(lParam);
+        const bool known = std::any_of(form1Sizes.begin(), form1Sizes.end(), [&](SIZE size) {
+            return size.cx == place->cx && size.cy == place->cy;
+        });
+        if (!(place->flags & SWP_NOSIZE) && !known)
+            form1Sizes.push_back({place->cx, place->cy});
+    }
+    return CallWindowProcW(formProcedure, window, message, wParam, lParam);
+}
+
 // Puts the recording procedure below every text box as it is made, before the
-// platform puts its own above it.
-LRESULT CALLBACK recordEdits(int code, WPARAM wParam, LPARAM lParam) {
+// platform puts its own above it, and one that records the sizes above Form1's.
+LRESULT CALLBACK recordMaking(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         HWND window = reinterpret_cast<HWND>(wParam);
+        const CREATESTRUCTW* creation = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
         wchar_t name[32] = {};
         GetClassNameW(window, name, 32);
         if (lstrcmpiW(name, L"Edit") == 0) {
             editProcedure = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(recordingProcedure)));
+        } else if (!(creation->style & WS_CHILD) && !IS_INTRESOURCE(creation->lpszName) &&
+                   creation->lpszName && std::wstring_view(creation->lpszName) == L"Form1") {
+            formProcedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(recordingSizes)));
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Form1's frame takes its size once, at the window's DPI, with the room of its menu
+// bar, which fits on one line: a frame first measured without the bar would be given
+// a second size once its client area came out short.
+void form1Laid(HWND window) {
+    if (form1Sizes.size() != 1) {
+        std::string sizes;
+        for (const SIZE size : form1Sizes)
+            sizes += " " + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+        fail("Form1's frame was given the sizes" + (sizes.empty() ? std::string(" none") : sizes) +
+             ", expected one");
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    const int dpi = dpiOf(window);
+    const SIZE expected{twipsToPixels(form1Description.clientWidth, dpi),
+                        twipsToPixels(form1Description.clientHeight, dpi)};
+    if (client.right != expected.cx || client.bottom != expected.cy)
+        fail("Form1's client area is " + std::to_string(client.right) + "x" +
+             std::to_string(client.bottom) + ", expected " + std::to_string(expected.cx) + "x" +
+             std::to_string(expected.cy));
 }
 
 bool isSurrogate(wchar_t unit) {
@@ -261,6 +309,48 @@ void typedUnits(HWND box) {
                  shown(std::wstring_view(after).substr(after.size() > 4 ? after.size() - 4 : 0)) +
                  ", expected " + std::to_string(each.after.size()));
     }
+}
+
+// A paste of clipboard text that has no NUL at its end, as a careless program puts it
+// there: the box reads no further than the clipboard's memory, and takes the text
+// whole. Wine ends such text itself, putting a NUL in place of its last unit, as it
+// hands it over (marshal_data in dlls/user32/clipboard.c, Wine 8 on Debian 12), so
+// that the memory's end cannot be tried there: a line says so, and the check waits
+// for a Wine that hands the text over as it was given.
+void pastedWithoutNul(HWND box) {
+    constexpr wchar_t text[] = {L'a', L'b', L'c', L'd', L'e', L'f'};
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    if (!memory || !OpenClipboard(box)) {
+        fail("the clipboard could not be set");
+        return;
+    }
+    std::memcpy(GlobalLock(memory), text, sizeof text);
+    GlobalUnlock(memory);
+    EmptyClipboard();
+    if (!SetClipboardData(CF_UNICODETEXT, memory))
+        GlobalFree(memory);
+    CloseClipboard();
+
+    bool ended = false;
+    if (OpenClipboard(box)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            const SIZE_T size = GlobalSize(data);
+            if (const auto* given = static_cast<const wchar_t*>(GlobalLock(data))) {
+                ended = size >= sizeof text && given[std::size(text) - 1] == L'\0';
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    if (ended) {
+        std::fprintf(stderr, "WINE'S LIMIT: clipboard text without a NUL comes back with one in "
+                             "place of its last unit; the paste's bound is not tried\n");
+        return;
+    }
+    SendMessageW(box, WM_SETTEXT, 0, LPARAM(L""));
+    SendMessageW(box, WM_PASTE, 0, 0);
+    if (textOf(box) != std::wstring_view(text, std::size(text)))
+        fail("a paste of text without a NUL gave " + shown(textOf(box)) + ", expected \"abcdef\"");
 }
 
 // A window hidden and shown again is the same window, holding what it held.
@@ -417,18 +507,20 @@ void menuCommands() {
 int main() {
     uiStateChanges();
 
-    HHOOK hook = SetWindowsHookExW(WH_CBT, recordEdits, nullptr, GetCurrentThreadId());
+    HHOOK hook = SetWindowsHookExW(WH_CBT, recordMaking, nullptr, GetCurrentThreadId());
     Win32Platform platform(program);
     FormRegistry& forms = platform.registry();
     forms.show(FormId::Form1);
     forms.show(FormId::quest);
     UnhookWindowsHookEx(hook);
     handlePending();
+    form1Laid(windowOf(forms, FormId::Form1));
     HWND name = controlNamed(windowOf(forms, FormId::quest), questDescription, "Text1");
     if (!editProcedure)
         fail("no text box was made with the recording procedure below it");
     else
         typedUnits(name);
+    pastedWithoutNul(name);
 
     hiddenAndShownAgain(forms);
     HWND foo = windowOf(forms, FormId::foo);
