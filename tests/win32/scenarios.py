@@ -905,8 +905,8 @@ def scenario_input_methods(session, build, output):
             # syllable goes to the next box. It says so on standard error
             # (modules/im/ximcp/imDefLkup.c; libX11 1.8 on Debian 13, with IBus and with
             # Fcitx 5 under Wine 10, about one commit in ten). Windows' input methods
-            # commit before they pass the key on. The rows take that order only where the X library
-            # said that it made it.
+            # commit before they pass the key on. The rows take that order only where
+            # the X library said that it made it.
             run.end()
             if key_came_first and FABRICATED_KEY not in run.process.stderr.read().decode(errors="replace"):
                 raise Failure(f"with {family}, a key that committed a syllable was taken before the syllable, "
@@ -961,7 +961,6 @@ def scenario_accessibility(run, output):
     expect(text_of(run.ask(f"msaa {name_box}", TITLE["quest"])["value"]), "Robin", "the accessible value of the first text box")
 
 
-# Each scenario: the function, and the program it runs (None: it starts its own).
 def scenario_in_process(session, build, output):
     """The platform from inside the process (in_process.cpp): what a test from outside
     cannot see, where Wine's controls hide what the platform gave them."""
@@ -980,6 +979,7 @@ def scenario_in_process(session, build, output):
             print(line)
 
 
+# Each scenario: the function, and the program it runs (None: it starts its own).
 SCENARIOS = {
     "resources": (scenario_resources, "file"),
     "menu": (scenario_menu, "controls-demo.exe"),
