@@ -4,8 +4,10 @@
 # each in parts, a folder each, that include only the parts below them:
 # - Qt (platform/qt): support <- keyboard, textbox, startup, x11 <- bus <- formwindows,
 #   and text <- textbox; text includes QtCore alone;
-# - Win32 (platform/win32): support <- keyboard, textbox <- formwindows.
-# Only a platform's formwindows part includes the shell. Only the Qt platform includes
+# - Win32 (platform/win32): support <- keyboard, textbox <- formwindows;
+# and below both text boxes, the whole characters that they share
+# (platform/characters), in standard C++ alone. Only a platform's formwindows part
+# includes the shell. Only the Qt platform includes
 # Qt, and only the Win32 platform includes the Windows headers. Every folder is looked
 # at with all the folders inside it.
 set -euo pipefail
@@ -22,7 +24,8 @@ declare -A allowed=(
     [platform/qt/support]="platform/qt/support"
     [platform/qt/keyboard]="platform/qt/support platform/qt/keyboard"
     [platform/qt/text]="platform/qt/text"
-    [platform/qt/textbox]="platform/qt/support platform/qt/text platform/qt/textbox"
+    [platform/characters]="platform/characters"
+    [platform/qt/textbox]="platform/qt/support platform/qt/text platform/characters platform/qt/textbox"
     [platform/qt/startup]="platform/qt/support platform/qt/startup resources"
     [platform/qt/x11]="platform/qt/support platform/qt/x11"
     [platform/qt/bus]="platform/qt/support platform/qt/text platform/qt/textbox platform/qt/bus"
@@ -31,7 +34,7 @@ declare -A allowed=(
                                platform/qt/formwindows"
     [platform/win32/support]="platform/win32/support"
     [platform/win32/keyboard]="platform/win32/support platform/win32/keyboard"
-    [platform/win32/textbox]="platform/win32/support platform/win32/textbox"
+    [platform/win32/textbox]="platform/win32/support platform/characters platform/win32/textbox"
     [platform/win32/formwindows]="descriptions shell resources platform/win32/support platform/win32/keyboard
                                   platform/win32/textbox platform/win32/formwindows"
 )

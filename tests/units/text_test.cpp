@@ -1,4 +1,4 @@
-// A text's offsets, whole characters and boundaries, on plain strings: QtCore alone,
+// A text's offsets and boundaries, on plain strings: QtCore alone,
 // with no window and no application of widgets.
 
 #include "platform/qt/text/TextBoundaries.h"
@@ -82,47 +82,6 @@ private slots:
         QFETCH(QString, between);
         const QString text = QString::fromUtf8("a😀b𠮷c");
         QCOMPARE(TextOffsets(text, Counting::Characters).between(start, end).toString(), between);
-    }
-
-    // The first units of a text that hold whole characters within a number of units: a
-    // letter keeps its combining marks, an emoji sequence or a flag stays whole, and a
-    // surrogate pair is never cut.
-    void wholeCharactersWithinUnits_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("units");
-        QTest::addColumn<int>("kept");
-        const QString family = QString::fromUtf8("👩‍👩‍👧");
-        QTest::newRow("all of it fits") << QString("ab") << 5 << 2;
-        QTest::newRow("no units") << QString("ab") << 0 << 0;
-        QTest::newRow("fewer than none") << QString("ab") << -3 << 0;
-        QTest::newRow("a letter and its accent") << QString::fromUtf8("xe\u0301") << 2 << 1;
-        QTest::newRow("half an emoji") << QString::fromUtf8("a😀") << 2 << 1;
-        QTest::newRow("an emoji whole") << QString::fromUtf8("a😀b") << 3 << 3;
-        QTest::newRow("half a flag") << QString::fromUtf8("🇬🇧") << 3 << 0;
-        QTest::newRow("part of a family") << family + "z" << int(family.size()) - 1 << 0;
-        QTest::newRow("a family whole") << family + "z" << int(family.size()) << int(family.size());
-    }
-    void wholeCharactersWithinUnits() {
-        QFETCH(QString, text);
-        QFETCH(int, units);
-        QFETCH(int, kept);
-        QCOMPARE(wholeCharactersWithin(text, units), qsizetype(kept));
-    }
-
-    // A well-formed text keeps its pairs and leaves out NULs and lone surrogates.
-    void wellFormedText_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("wellFormed");
-        QTest::newRow("NULs") << units({u'a', 0, u'b', 0, 0}) << QString("ab");
-        QTest::newRow("a lone high surrogate") << units({0xD800, u'x'}) << QString("x");
-        QTest::newRow("a pair") << QString::fromUtf8("😀") << QString::fromUtf8("😀");
-        QTest::newRow("a pair the wrong way round") << units({0xDE00, 0xD83D}) << QString();
-        QTest::newRow("a high surrogate at the end") << units({u'y', 0xD83D}) << QString("y");
-    }
-    void wellFormedText() {
-        QFETCH(QString, text);
-        QFETCH(QString, wellFormed);
-        QCOMPARE(controls::wellFormed(text), wellFormed);
     }
 
     // The word, sentence, line or character before, at or after an offset, as the bus

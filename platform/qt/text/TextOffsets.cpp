@@ -1,8 +1,5 @@
 #include "platform/qt/text/TextOffsets.h"
 
-#include <QString>
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace controls {
@@ -42,33 +39,6 @@ int TextOffsets::offsetOf(qsizetype unit) const {
 QStringView TextOffsets::between(int start, int end) const {
     const qsizetype from = unitOf(start);
     return m_text.sliced(from, std::max(from, unitOf(end)) - from);
-}
-
-qsizetype wholeCharactersWithin(QStringView text, qsizetype units) {
-    if (units >= text.size())
-        return text.size();
-    if (units <= 0)
-        return 0;
-    // Whether a character ends at a unit depends on what comes before it and on the one
-    // code point after it, so the finder is given the text up to that point only.
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme,
-                                   text.first(std::min(text.size(), units + 2)));
-    characters.setPosition(units);
-    if (characters.isAtBoundary())
-        return units;
-    return std::max<qsizetype>(0, characters.toPreviousBoundary());
-}
-
-QString wellFormed(QStringView text) {
-    QString whole;
-    whole.reserve(text.size());
-    for (qsizetype unit = 0; unit < text.size(); unit = nextCharacter(text, unit)) {
-        if (pairAt(text, unit))
-            whole.append(text.sliced(unit, 2));
-        else if (!text[unit].isSurrogate() && text[unit] != QChar::Null)
-            whole.append(text[unit]);
-    }
-    return whole;
 }
 
 } // namespace controls

@@ -71,14 +71,4 @@ inline int characterCount(QStringView text) {
     return TextOffsets(text, Counting::Characters).count();
 }
 
-// The first units of a text that hold whole characters and no more than a number of
-// units: a letter stays with its combining marks, an emoji sequence and a flag stay
-// whole, a surrogate pair is never split. It looks at the text up to that number only,
-// so a megabyte costs no more than the part of it that is kept.
-qsizetype wholeCharactersWithin(QStringView text, qsizetype units);
-
-// A text without NUL characters and without halves of characters: a surrogate that is
-// not one of a pair is no character at all.
-QString wellFormed(QStringView text);
-
 } // namespace controls

@@ -1,6 +1,6 @@
 #include "platform/qt/textbox/TextBox.h"
 
-#include "platform/qt/text/TextOffsets.h"
+#include "platform/characters/WholeCharacters.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,14 +14,34 @@
 #include <QValidator>
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace controls {
 
 namespace {
 
+// A text's UTF-16 units as the whole characters' part reads them.
+std::u16string_view unitsOf(QStringView text) {
+    return {text.utf16(), std::size_t(text.size())};
+}
+
+// How many of a text's first units hold whole characters within a number of units.
+qsizetype wholeCharactersWithin(QStringView text, qsizetype units) {
+    return units <= 0
+               ? 0
+               : qsizetype(characters::wholeCharactersWithin(unitsOf(text), std::size_t(units)));
+}
+
 // The first whole characters of a text that fit in a number of units.
 QString wholeCharactersOf(const QString& text, qsizetype units) {
     return text.left(wholeCharactersWithin(text, units));
+}
+
+// A text without NULs and without halves of characters.
+QString wellFormed(QStringView text) {
+    const std::u16string kept = characters::wellFormed(unitsOf(text));
+    return QStringView(kept.data(), qsizetype(kept.size())).toString();
 }
 
 // A NUL character shows as nothing, and ends the text for every program that reads it

@@ -1,5 +1,6 @@
 #include "platform/win32/textbox/TextBox.h"
 
+#include "platform/characters/WholeCharacters.h"
 #include "platform/win32/support/CommonControls.h"
 
 #include <imm.h>
@@ -13,17 +14,10 @@ namespace {
 
 constexpr UINT_PTR textBoxSubclass = 1;
 
-constexpr bool isHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-constexpr bool isLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // What a text box keeps between two messages: the first half of a character that is
 // typed as two WM_CHAR messages, one surrogate each.
 struct TextBoxState {
-    wchar_t pendingHighSurrogate = 0;
+    characters::SurrogatePairing pairing;
 };
 
 int textLength(HWND box) {
@@ -68,17 +62,12 @@ constexpr std::size_t mostUnitsRead = std::size_t(textBoxLimit) + 2;
 // control characters that the control takes as commands (select all, copy, paste,
 // cut, undo, Backspace) go to it.
 LRESULT typeUnit(HWND box, TextBoxState& state, UINT message, wchar_t unit, LPARAM lParam) {
-    const wchar_t high = state.pendingHighSurrogate;
-    state.pendingHighSurrogate = 0;
-    if (isHighSurrogate(unit)) {
-        state.pendingHighSurrogate = unit;
+    const characters::Typed typed = characters::takeTypedUnit(state.pairing, char16_t(unit));
+    if (typed.count == 0)
         return 0;
-    }
-    if (isLowSurrogate(unit)) {
-        if (high) {
-            const wchar_t pair[] = {high, unit};
-            replaceSelection(box, std::wstring_view(pair, 2));
-        }
+    if (typed.count == 2) {
+        const wchar_t pair[] = {wchar_t(typed.units[0]), wchar_t(typed.units[1])};
+        replaceSelection(box, std::wstring_view(pair, 2));
         return 0;
     }
     switch (unit) {
@@ -285,21 +274,10 @@ bool takeCommitElsewhere(UINT message, LPARAM lParam) {
 }
 
 std::wstring fittingText(std::wstring_view text, std::size_t room) {
-    std::wstring fitted;
-    for (std::size_t at = 0; at < text.size() && fitted.size() < room; ++at) {
-        const wchar_t unit = text[at];
-        if (unit == L'\0' || unit == L'\r' || unit == L'\n')
-            break;
-        if (isHighSurrogate(unit) && at + 1 < text.size() && isLowSurrogate(text[at + 1])) {
-            if (fitted.size() + 2 > room)
-                break;
-            fitted += unit;
-            fitted += text[++at];
-        } else if (!isHighSurrogate(unit) && !isLowSurrogate(unit)) {
-            fitted += unit;
-        }
-    }
-    return fitted;
+    // A single-line EDIT takes a text's first line, as a C string ends at its NUL.
+    const std::wstring_view line =
+        text.substr(0, text.find_first_of(std::wstring_view(L"\r\n\0", 3)));
+    return characters::fittingCharacters(line, room);
 }
 
 bool makeTextBox(HWND edit) {

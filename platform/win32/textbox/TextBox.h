@@ -12,10 +12,10 @@ namespace controls::win32 {
 inline constexpr int textBoxLimit = 32767;
 
 // What of a text may go into a text box with room for so many UTF-16 units: its first
-// line, without NULs and without halves of characters (a surrogate that is not one of
-// a pair), cut between two characters where it would pass the room. Only the units up
-// to the room and the first line break are read, so a megabyte costs no more than the
-// room it is cut to.
+// line (up to a line break or a NUL), without halves of characters (a surrogate that
+// is not one of a pair), cut between two whole characters where it would pass the
+// room. Of a text that another program hands over, the box reads no more than fills
+// it and finds a line break or a pair just beyond, so a megabyte costs no more.
 std::wstring fittingText(std::wstring_view text, std::size_t room);
 
 // Makes an EDIT control a text box of the program: it holds one line of whole
