@@ -311,6 +311,52 @@ void typedUnits(HWND box) {
     }
 }
 
+// Text that another program gives the box, in place of its selection or as all of
+// it: the box takes its first line and cuts it between whole characters, so that a
+// letter keeps its accent and a flag both its halves, and what it hands the control
+// below holds whole characters only.
+void givenTexts(HWND box) {
+    struct Case {
+        const char* what;
+        std::size_t held; // Units of 'a' in the box before, the cursor at their end.
+        UINT message;
+        std::wstring given;
+        std::wstring added; // What the box holds after the units it held.
+    };
+    const std::size_t limit = std::size_t(textBoxLimit);
+    const std::wstring accented = L"e\x0301";
+    const std::wstring flag = L"\xD83C\xDDEC\xD83C\xDDE7";
+    const Case cases[] = {
+        {"a letter and its accent with room for both", limit - 2, EM_REPLACESEL, accented,
+         accented},
+        {"a letter and its accent with room for one", limit - 1, EM_REPLACESEL, accented, L""},
+        {"a flag with room for three of its four units", limit - 3, EM_REPLACESEL, flag, L""},
+        {"a letter, then a flag with room for three", limit - 4, EM_REPLACESEL, L"b" + flag, L"b"},
+        {"two lines", 0, EM_REPLACESEL, L"ab\r\ncd", L"ab"},
+        {"a text longer than the box, an accent at its limit", 0, WM_SETTEXT,
+         std::wstring(limit - 1, L'a') + accented, std::wstring(limit - 1, L'a')},
+    };
+    for (const Case& each : cases) {
+        const std::wstring before(each.held, L'a');
+        SendMessageW(box, WM_SETTEXT, 0, LPARAM(before.c_str()));
+        SendMessageW(box, EM_SETSEL, before.size(), before.size());
+        received = {};
+        SendMessageW(box, each.message, TRUE, LPARAM(each.given.c_str()));
+        for (const std::wstring& text : received.givenTexts)
+            if (!isWellFormed(text))
+                fail(std::string("given ") + each.what + ": the control was given the text " +
+                     shown(text.size() > 8 ? std::wstring_view(text).substr(text.size() - 8)
+                                           : text));
+        const std::wstring expected = (each.message == WM_SETTEXT ? L"" : before) + each.added;
+        const std::wstring after = textOf(box);
+        if (after != expected)
+            fail(std::string("given ") + each.what + ": the box holds " +
+                 std::to_string(after.size()) + " units ending " +
+                 shown(std::wstring_view(after).substr(after.size() > 4 ? after.size() - 4 : 0)) +
+                 ", expected " + std::to_string(expected.size()));
+    }
+}
+
 // A paste of clipboard text that has no NUL at its end, as a careless program puts it
 // there: the box reads no further than the clipboard's memory, and takes the text
 // whole. Wine ends such text itself, putting a NUL in place of its last unit, as it
@@ -520,6 +566,7 @@ int main() {
         fail("no text box was made with the recording procedure below it");
     else
         typedUnits(name);
+    givenTexts(name);
     pastedWithoutNul(name);
 
     hiddenAndShownAgain(forms);
