@@ -450,7 +450,24 @@ class Desktop:
                     print("The program wrote:\n" + stderr.read(), file=sys.stderr)
             except Exception as unreadable:
                 print(f"(the screen could not be read: {unreadable})", file=sys.stderr)
+        if isinstance(error, Failure):
+            self._print_log_ends()
         self.stop()
+
+    def _print_log_ends(self, lines=25):
+        """The last lines of every log that the desktop's processes wrote (the shell's,
+        the compositor's, the input method's, the screen reader's), for a failure that
+        shows only now and then."""
+        logs = sorted(glob.glob(os.path.join(self.dir, "*.log")) +
+                      glob.glob(os.path.join(self.dir, "orca", "*")))
+        for path in logs:
+            try:
+                with open(path, errors="replace") as log:
+                    end = log.readlines()[-lines:]
+            except OSError:
+                continue
+            if end:
+                print(f"{os.path.relpath(path, self.dir)} ended:\n" + "".join(end), file=sys.stderr)
 
     def _spawn(self, command, env=None, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
