@@ -17,6 +17,9 @@ namespace controls {
 // The result of a form method: negative is a failure, zero and positive succeed.
 using Status = std::int32_t;
 
+// The status of a call with an argument value that the platform does not support.
+inline constexpr Status invalidArgument = static_cast<Status>(0x80070057);
+
 enum class Method : std::uint8_t { Show, Hide };
 
 std::string_view nameOf(Method method);
@@ -71,6 +74,29 @@ public:
 
 private:
     const FormClass& m_class;
+};
+
+// What closing a window through its frame does: the start form's ends the run, any
+// other form's hides its window, which keeps its state for the next Show.
+enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
+
+constexpr FrameClose frameCloseOf(FormId form) {
+    return form == startForm ? FrameClose::EndsRun : FrameClose::HidesWindow;
+}
+
+// A form instance of a platform whose windows are of the class Window: the instance
+// owns its form's window for the whole run. Window is built from the instance, what
+// its frame's close does and the platform.
+template <typename Window, typename OwningPlatform>
+class WindowedInstance final : public FormInstance {
+public:
+    WindowedInstance(const FormClass& formClass, OwningPlatform& platform)
+        : FormInstance(formClass), m_window(*this, frameCloseOf(formClass.id), platform) {}
+
+    Window& window() { return m_window; }
+
+private:
+    Window m_window;
 };
 
 class FormsPlatform {

@@ -13,9 +13,6 @@ namespace controls {
 
 class QtPlatform;
 
-// What closing a window through its frame does.
-enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
-
 // The window of one form instance, built from the form's description. Its central
 // widget is the client area; a form with a menu tree has a menu bar above it.
 //
@@ -77,15 +74,6 @@ private:
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.
-class QtFormInstance final : public FormInstance {
-public:
-    QtFormInstance(const FormClass& formClass, FrameClose frameClose, QtPlatform& platform)
-        : FormInstance(formClass), m_window(*this, frameClose, platform) {}
-
-    FormWindow& window() { return m_window; }
-
-private:
-    FormWindow m_window;
-};
+using QtFormInstance = WindowedInstance<FormWindow, QtPlatform>;
 
 } // namespace controls

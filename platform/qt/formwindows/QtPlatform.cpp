@@ -22,9 +22,6 @@ namespace controls {
 
 namespace {
 
-// The status of a call with an argument value that this platform does not support.
-constexpr Status invalidArgument = static_cast<Status>(0x80070057);
-
 FormWindow& windowOf(FormInstance& instance) {
     return static_cast<QtFormInstance&>(instance).window();
 }
@@ -73,9 +70,7 @@ QWidget* QtPlatform::window(FormId form) const {
 }
 
 std::unique_ptr<FormInstance> QtPlatform::createInstance(const FormClass& formClass) {
-    const FrameClose frameClose =
-        formClass.id == startForm ? FrameClose::EndsRun : FrameClose::HidesWindow;
-    return std::make_unique<QtFormInstance>(formClass, frameClose, *this);
+    return std::make_unique<QtFormInstance>(formClass, *this);
 }
 
 Status QtPlatform::show(FormInstance& instance, std::optional<Modality> modal,

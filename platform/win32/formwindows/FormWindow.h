@@ -9,9 +9,6 @@ namespace controls::win32 {
 
 class Win32Platform;
 
-// What closing a window through its frame does.
-enum class FrameClose : std::uint8_t { HidesWindow, EndsRun };
-
 // The window of one form instance, built from the form's description with the system's
 // own controls: a menu bar, BUTTON (push button, option button, check box), EDIT and
 // STATIC. Its client area has the described size at the window's own DPI.
@@ -88,15 +85,6 @@ private:
 };
 
 // A form instance of this platform: it owns the form's window for the whole run.
-class Win32FormInstance final : public FormInstance {
-public:
-    Win32FormInstance(const FormClass& formClass, FrameClose frameClose, Win32Platform& platform)
-        : FormInstance(formClass), m_window(*this, frameClose, platform) {}
-
-    FormWindow& window() { return m_window; }
-
-private:
-    FormWindow m_window;
-};
+using Win32FormInstance = WindowedInstance<FormWindow, Win32Platform>;
 
 } // namespace controls::win32

@@ -8,8 +8,6 @@ namespace controls::win32 {
 
 namespace {
 
-// The status of a call with an argument value that this platform does not support.
-constexpr Status invalidArgument = static_cast<Status>(0x80070057);
 // The status of a call on a window that the system no longer has.
 constexpr Status invalidHandle = static_cast<Status>(0x80070006);
 // The status of a Show or Hide that the system did not carry out.
@@ -80,9 +78,7 @@ void Win32Platform::showReports() {
 }
 
 std::unique_ptr<FormInstance> Win32Platform::createInstance(const FormClass& formClass) {
-    const FrameClose frameClose =
-        formClass.id == startForm ? FrameClose::EndsRun : FrameClose::HidesWindow;
-    return std::make_unique<Win32FormInstance>(formClass, frameClose, *this);
+    return std::make_unique<Win32FormInstance>(formClass, *this);
 }
 
 Status Win32Platform::show(FormInstance& instance, std::optional<Modality> modal,
