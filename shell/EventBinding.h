@@ -54,6 +54,25 @@ constexpr void forEachNumberedMenuItem(std::span<const MenuDescription> menu, Vi
     forEachMenuItem(menu, [&](const MenuDescription& item, auto) { visit(item, index++); });
 }
 
+// Whether the item of a menu tree numbered so is a command that can be carried out: an
+// item without sub-items, enabled, under parents that are all enabled too. A command
+// that cannot be is never run, whoever names it (another program may).
+constexpr bool commandRuns(std::span<const MenuDescription> menu, std::size_t number) {
+    std::size_t index = 0;
+    bool runs = false;
+    const auto walk = [&](auto&& self, std::span<const MenuDescription> items,
+                          bool parentsEnabled) -> void {
+        for (const MenuDescription& item : items) {
+            const bool enabled = parentsEnabled && item.enabled;
+            if (index++ == number)
+                runs = enabled && item.subItems.empty();
+            self(self, item.subItems, enabled);
+        }
+    };
+    walk(walk, menu, true);
+    return runs;
+}
+
 // The menu command of the given name; it does not compile when the form has no such
 // item, or when the item opens a sub-menu and so is not a command.
 consteval EventSource menuCommandNamed(const FormDescription& form, std::string_view name) {

@@ -103,7 +103,7 @@ inline constexpr auto itemsWithoutHandlers = [] {
     forEachNumberedMenuItem(
         form1Description.menuTree, [&](const MenuDescription& item, std::size_t index) {
             const EventSource source{EventSource::Kind::MenuItem, std::uint16_t(index), {}};
-            if (item.subItems.empty() && item.enabled &&
+            if (commandRuns(form1Description.menuTree, index) &&
                 bindingIndex(form1Bindings, source, Event::Click) == noBinding)
                 paths[count++] = menuPathTo(form1Description, item.name);
         });

@@ -414,22 +414,7 @@ void FormWindow::command(WPARAM wParam, LPARAM lParam) {
         if (notification != 0 || id < firstMenuCommand)
             return;
         const std::size_t wanted = std::size_t(id - firstMenuCommand);
-        bool enabled = false;
-        bool found = false;
-        const auto walk = [&](auto&& self, std::span<const MenuDescription> items,
-                              std::size_t& index, bool parentsEnabled) -> void {
-            for (const MenuDescription& item : items) {
-                const std::size_t at = index++;
-                if (at == wanted && item.subItems.empty()) {
-                    found = true;
-                    enabled = parentsEnabled && item.enabled;
-                }
-                self(self, item.subItems, index, parentsEnabled && item.enabled);
-            }
-        };
-        std::size_t index = 0;
-        walk(walk, formClass.description.menuTree, index, true);
-        if (!found || !enabled)
+        if (!commandRuns(formClass.description.menuTree, wanted))
             return;
         const EventSource source{EventSource::Kind::MenuItem, std::uint16_t(wanted),
                                  formClass.name()};
