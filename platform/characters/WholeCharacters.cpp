@@ -42,13 +42,6 @@ constexpr bool isConjunctExtend(CharacterClass kind) {
 
 } // namespace
 
-CharacterClass classOf(char32_t codePoint) {
-    const auto after = std::upper_bound(
-        std::begin(classStarts), std::end(classStarts), codePoint,
-        [](char32_t point, const ClassStart& start) { return point < start.first(); });
-    return (after - 1)->characterClass();
-}
-
 // The rules are numbered as UAX #29 numbers them.
 bool CharacterEnds::goesOn(CharacterClass next) const {
     const CharacterClass previous = m_previous;
@@ -77,7 +70,21 @@ bool CharacterEnds::goesOn(CharacterClass next) const {
     return false; // GB999
 }
 
-bool CharacterEnds::endsBefore(CharacterClass next) {
+CharacterClass CharacterEnds::classOf(char32_t codePoint) {
+    const ClassStart* range = std::begin(classStarts) + m_range;
+    if (codePoint < range->first() ||
+        (range + 1 != std::end(classStarts) && codePoint >= (range + 1)->first())) {
+        range = std::upper_bound(
+                    std::begin(classStarts), std::end(classStarts), codePoint,
+                    [](char32_t point, const ClassStart& start) { return point < start.first(); }) -
+                1;
+        m_range = std::size_t(range - std::begin(classStarts));
+    }
+    return range->characterClass();
+}
+
+bool CharacterEnds::endsBefore(char32_t codePoint) {
+    const CharacterClass next = classOf(codePoint);
     const bool ends = !m_started || !goesOn(next); // GB1 at the start
     // What the text now ends with.
     m_started = true;

@@ -16,18 +16,20 @@
 
 namespace controls::characters {
 
-// The class of a code point, as CharacterClasses.h gives it.
-CharacterClass classOf(char32_t codePoint);
-
 // Tells, for the code points of a text given one at a time from its start, whether a
 // whole character ends before each: before the first it does.
 class CharacterEnds {
 public:
-    bool endsBefore(CharacterClass next);
+    bool endsBefore(char32_t codePoint);
 
 private:
+    // The class of a code point, found first in the range of the one before: a text
+    // mostly stays in one script, whose code points share their class.
+    CharacterClass classOf(char32_t codePoint);
     // Whether the character before the next code point goes on through it.
     bool goesOn(CharacterClass next) const;
+
+    std::size_t m_range = 0; // The class start of the code point before.
 
     // How far the text before the next code point has come in the sequences that a
     // character goes on through.
@@ -78,7 +80,7 @@ std::size_t wholeCharactersWithin(std::basic_string_view<Unit> text, std::size_t
     std::size_t whole = 0;
     for (std::size_t at = 0; at <= units;) {
         const CodePoint point = codePointAt(text, at);
-        if (ends.endsBefore(classOf(point.value)))
+        if (ends.endsBefore(point.value))
             whole = at;
         at += point.units;
     }
@@ -113,7 +115,7 @@ std::basic_string<Unit> fittingCharacters(std::basic_string_view<Unit> text, std
         at += point.units;
         if (point.value == 0 || isSurrogate(point.value))
             continue;
-        if (ends.endsBefore(classOf(point.value)))
+        if (ends.endsBefore(point.value))
             whole = kept.size();
         if (kept.size() + point.units > room) {
             kept.resize(whole);

@@ -102,6 +102,11 @@ TEST(WholeCharacters, WithinUnits) {
         {"an Indic conjunct whole", conjunct, 3, 3},
         {"a line break of two units", u"a\r\n", 2, 1},
         {"a lone surrogate is a unit of its own", units({u'a', 0xD800, u'b'}), 2, 2},
+        {"part of a flag of tags",
+         u"🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F", 13, 0},
+        {"a character of the last planes and its variation selector",
+         u"\U000F0000\U000E0100\U00100000", 3, 0},
+        {"a character of the last planes, then a control", u"\U000F0000\U000E0001", 3, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
