@@ -54,6 +54,26 @@ constexpr void forEachNumberedMenuItem(std::span<const MenuDescription> menu, Vi
     forEachMenuItem(menu, [&](const MenuDescription& item, auto) { visit(item, index++); });
 }
 
+// How many items a menu item holds below it, at every depth.
+constexpr std::size_t itemsBelow(const MenuDescription& item) {
+    std::size_t count = 0;
+    forEachMenuItem(item.subItems, [&](const MenuDescription&, auto) { ++count; });
+    return count;
+}
+
+// Calls visit(item, index) for the items of one level of a tree, numbered as the
+// whole tree numbers them, where the level's first item has the index first. The
+// sub-items of an item of index i are the level whose first index is i + 1: a builder
+// that makes the tree level by level numbers it as the bindings do.
+template <class Visit>
+constexpr void forEachItemOfLevel(std::span<const MenuDescription> level, std::size_t first,
+                                  Visit&& visit) {
+    for (const MenuDescription& item : level) {
+        visit(item, first);
+        first += 1 + itemsBelow(item);
+    }
+}
+
 // Whether the item of a menu tree numbered so is a command that can be carried out: an
 // item without sub-items, enabled, under parents that are all enabled too. A command
 // that cannot be is never run, whoever names it (another program may).

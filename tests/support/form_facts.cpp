@@ -96,14 +96,12 @@ std::string shownBy(const FormClass& form, std::size_t itemIndex) {
 }
 
 void writeMenu(std::string& json, const FormClass& form, std::span<const MenuDescription> items,
-               std::size_t& index, int depth) {
+               std::size_t first, int depth) {
     const std::string indent(std::size_t(depth) * 4, ' ');
     json += "[";
-    for (std::size_t at = 0; at < items.size(); ++at) {
-        const MenuDescription& item = items[at];
-        const std::size_t own = index++;
+    forEachItemOfLevel(items, first, [&](const MenuDescription& item, std::size_t own) {
         const char key[2] = {accessKey(item.caption), '\0'};
-        json += at ? ",\n" : "\n";
+        json += &item != items.data() ? ",\n" : "\n";
         json += indent + "    {\"name\": " + quoted(item.name) +
                 ", \"caption\": " + quoted(item.caption) +
                 ", \"text\": " + quoted(shownText(item.caption)) +
@@ -113,10 +111,10 @@ void writeMenu(std::string& json, const FormClass& form, std::span<const MenuDes
             json += ", \"shows\": " + shownBy(form, own) + "}";
         } else {
             json += ", \"items\": ";
-            writeMenu(json, form, item.subItems, index, depth + 1);
+            writeMenu(json, form, item.subItems, own + 1, depth + 1);
             json += "}";
         }
-    }
+    });
     json += items.empty() ? "]" : "\n" + indent + "]";
 }
 
@@ -150,8 +148,7 @@ std::string facts() {
         }
         json += inTabOrder.empty() ? "],\n" : "\n     ],\n";
         json += "     \"menu\": ";
-        std::size_t index = 0;
-        writeMenu(json, form, description.menuTree, index, 1);
+        writeMenu(json, form, description.menuTree, 0, 1);
         json += "}";
     }
     return json + "\n]}\n";

@@ -89,8 +89,7 @@ FormWindow::FormWindow(FormInstance& instance, FrameClose frameClose, QtPlatform
         // shows, not at start-up (the style gives the bar none).
         if (auto* extension = bar->findChild<QToolButton*>())
             startup::giveIconWhenShown(extension);
-        std::size_t nextIndex = 0;
-        buildMenu(bar, description.menuTree, nextIndex);
+        buildMenu(bar, description.menuTree, 0);
     }
 
     // Where the window first appears. The window manager places a window that the
@@ -195,10 +194,8 @@ bool FormWindow::event(QEvent* event) {
 }
 
 void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items,
-                           std::size_t& nextIndex) {
-    for (const MenuDescription& item : items) {
-        // Items are numbered in tree order, each before its sub-items, as bindings name them.
-        const std::size_t index = nextIndex++;
+                           std::size_t first) {
+    forEachItemOfLevel(items, first, [&](const MenuDescription& item, std::size_t index) {
         QAction* action = nullptr;
         if (item.subItems.empty()) {
             action = new QAction(toQString(item.caption), menu);
@@ -209,13 +206,13 @@ void FormWindow::buildMenu(QWidget* menu, std::span<const MenuDescription> items
             auto* subMenu = new QMenu(toQString(item.caption), menu);
             subMenu->setObjectName(toQString(item.name));
             subMenu->installEventFilter(this); // For its access keys in every layout.
-            buildMenu(subMenu, item.subItems, nextIndex);
+            buildMenu(subMenu, item.subItems, index + 1);
             action = subMenu->menuAction();
         }
         action->setObjectName(toQString(item.name));
         action->setEnabled(item.enabled);
         menu->addAction(action);
-    }
+    });
 }
 
 Handler FormWindow::clickHandler(EventSource::Kind kind, std::size_t index) const {

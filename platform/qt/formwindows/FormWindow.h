@@ -57,7 +57,8 @@ protected:
 
 private:
     void buildControls(QWidget* client, int dpiX, int dpiY);
-    void buildMenu(QWidget* menu, std::span<const MenuDescription> items, std::size_t& nextIndex);
+    // Makes one level of the menu tree in menu, its first item numbered first.
+    void buildMenu(QWidget* menu, std::span<const MenuDescription> items, std::size_t first);
     Handler clickHandler(EventSource::Kind kind, std::size_t index) const;
     bool moveThroughMenuBar(QKeyEvent* key);
     void fitFontToScale();

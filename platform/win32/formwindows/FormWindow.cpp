@@ -202,8 +202,7 @@ void FormWindow::build() {
         if (!bar)
             throw std::runtime_error("The menu bar of form " + std::string(description.name) +
                                      " could not be created.");
-        std::size_t nextIndex = 0;
-        buildMenu(bar.get(), description.menuTree, nextIndex);
+        buildMenu(bar.get(), description.menuTree, 0);
         if (!SetMenu(window, bar.get()))
             throw std::runtime_error("The menu bar of form " + std::string(description.name) +
                                      " could not be set.");
@@ -213,27 +212,25 @@ void FormWindow::build() {
     layOut(dpiOf(window), nullptr);
 }
 
-void FormWindow::buildMenu(HMENU menu, std::span<const MenuDescription> items,
-                           std::size_t& nextIndex) {
-    for (const MenuDescription& item : items) {
-        const std::size_t index = nextIndex++;
+void FormWindow::buildMenu(HMENU menu, std::span<const MenuDescription> items, std::size_t first) {
+    forEachItemOfLevel(items, first, [&](const MenuDescription& item, std::size_t index) {
         const std::wstring caption = widen(item.caption);
         const UINT state = item.enabled ? MF_ENABLED : MF_GRAYED;
         if (item.subItems.empty()) {
             if (!AppendMenuW(menu, MF_STRING | state, UINT_PTR(firstMenuCommand + int(index)),
                              caption.c_str()))
                 throw std::runtime_error("A menu item could not be added.");
-            continue;
+            return;
         }
         MenuHandle subMenu(CreatePopupMenu());
         if (!subMenu)
             throw std::runtime_error("A sub-menu could not be created.");
-        buildMenu(subMenu.get(), item.subItems, nextIndex);
+        buildMenu(subMenu.get(), item.subItems, index + 1);
         if (!AppendMenuW(menu, MF_STRING | MF_POPUP | state, UINT_PTR(subMenu.get()),
                          caption.c_str()))
             throw std::runtime_error("A menu item could not be added.");
         subMenu.release(); // The menu that holds it destroys it with itself.
-    }
+    });
 }
 
 void FormWindow::layOut(int dpi, const RECT* suggested) {

@@ -63,7 +63,8 @@ public:
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void build();
-    void buildMenu(HMENU menu, std::span<const MenuDescription> items, std::size_t& nextIndex);
+    // Makes one level of the menu tree in menu, its first item numbered first.
+    void buildMenu(HMENU menu, std::span<const MenuDescription> items, std::size_t first);
     void layOut(int dpi, const RECT* suggested);
     void keepAccessKeysShown();
     void command(WPARAM wParam, LPARAM lParam);
