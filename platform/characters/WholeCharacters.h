@@ -29,14 +29,13 @@ private:
     // Whether the character before the next code point goes on through it.
     bool goesOn(CharacterClass next) const;
 
-    std::size_t m_range = 0; // The class start of the code point before.
-
     // How far the text before the next code point has come in the sequences that a
     // character goes on through.
     enum class Emoji : std::uint8_t { None, Pictographic, Joined };
     enum class Conjunct : std::uint8_t { None, Consonant, Linked };
 
     bool m_started = false;
+    std::size_t m_range = 0; // The class start of the code point before.
     CharacterClass m_previous = CharacterClass::Other;
     bool m_oddIndicators = false; // An odd number of regional indicators ends the text.
     Emoji m_emoji = Emoji::None;
