@@ -431,6 +431,32 @@ void hiddenAndShownAgain(FormRegistry& forms) {
              " in its name box, expected \"Arthur\"");
 }
 
+// A window given the focus itself, as a click on its frame or another window's call
+// gives it, passes it on to its control that had it last, so that the keys always
+// start from a control: the first in tab order that takes the focus, before any other
+// has had it.
+void focusPassedOn(FormRegistry& forms) {
+    struct Case {
+        FormId form;
+        const FormDescription& description;
+        const char* control;
+    };
+    const Case cases[] = {
+        {FormId::check, checkDescription, "Check1"},
+        {FormId::quest, questDescription, "Text1"},
+    };
+    for (const Case& each : cases) {
+        forms.show(each.form);
+        handlePending();
+        HWND window = windowOf(forms, each.form);
+        SetFocus(window);
+        handlePending();
+        if (GetFocus() != controlNamed(window, each.description, each.control))
+            fail(std::string(each.description.name) + " given the focus kept it, expected " +
+                 each.control + " to take it");
+    }
+}
+
 // A main window whose menu has a command in each state that a description can give
 // it, each bound to a handler that records that it ran: only a command that is enabled
 // under enabled items runs, whoever sends it.
@@ -570,6 +596,7 @@ int main() {
     pastedWithoutNul(name);
 
     hiddenAndShownAgain(forms);
+    focusPassedOn(forms);
     HWND foo = windowOf(forms, FormId::foo);
     uiStateReachingControls(foo, controlNamed(foo, fooDescription, "Command1"));
 

@@ -322,12 +322,12 @@ void FormWindow::moveFocus(int step) {
     const int count = int(m_tabOrder.size());
     if (count == 0)
         return;
+    // The focus goes on from the control that has it. The window itself never keeps
+    // it while it has a control that takes it: it passes it on (WM_SETFOCUS).
     const int current = controlIndexOf(GetFocus());
-    int place = 0;
-    if (current >= 0)
-        place = description.controls[std::size_t(current)].tabIndex;
-    else
-        place = step > 0 ? count - 1 : 0;
+    if (current < 0)
+        return;
+    int place = description.controls[std::size_t(current)].tabIndex;
     for (int tried = 0; tried < count; ++tried) {
         place = (place + step + count) % count;
         const int index = m_tabOrder[std::size_t(place)];
