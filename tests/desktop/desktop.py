@@ -814,8 +814,14 @@ class ScreenReader:
                              "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
                              "--debug-file", self.log],
                             stdout=output, stderr=subprocess.STDOUT, env=self.environment())
+        # Orca listens once its event manager and its scripts are both active: the
+        # scripts register the listeners. Orca 43 (Debian 12) activates its scripts
+        # first; Orca 48 (Debian 13) its event manager first, and a second or two can
+        # pass before the scripts follow. A window that a program activates in between
+        # is never heard of, so Orca says nothing until the focus moves.
+        started = ("EVENT MANAGER: Activated", "SCRIPT MANAGER: Activated")
         try:
-            wait_until(lambda: "EVENT MANAGER: Activated" in self._read(), "Orca to start", timeout=60)
+            wait_until(lambda: all(line in self._read() for line in started), "Orca to start", timeout=60)
         except Failure:
             with open(os.path.join(prefs, "output"), errors="replace") as said:
                 raise Failure(f"Orca did not start; it wrote: {said.read()[-2000:]}") from None
