@@ -2,7 +2,7 @@
 # Includes point one way between the layers: descriptions <- shell <- forms <- program,
 # and each forms platform implements the shell's interface. There are two platforms,
 # each in parts, a folder each, that include only the parts below them:
-# - Qt (platform/qt): support <- keyboard, textbox, startup, x11 <- bus <- formwindows,
+# - Qt (platform/qt): support <- keyboard, textbox, startup, x11, appearance <- bus <- formwindows,
 #   and text <- textbox; text includes QtCore alone;
 # - Win32 (platform/win32): support <- keyboard, textbox <- formwindows;
 # and below both text boxes, the whole characters that they share
@@ -28,10 +28,11 @@ declare -A allowed=(
     [platform/qt/textbox]="platform/qt/support platform/qt/text platform/characters platform/qt/textbox"
     [platform/qt/startup]="platform/qt/support platform/qt/startup resources"
     [platform/qt/x11]="platform/qt/support platform/qt/x11"
+    [platform/qt/appearance]="platform/qt/support platform/qt/appearance"
     [platform/qt/bus]="platform/qt/support platform/qt/text platform/qt/textbox platform/qt/bus"
     [platform/qt/formwindows]="descriptions shell resources platform/qt/support platform/qt/keyboard
                                platform/qt/text platform/qt/textbox platform/qt/startup platform/qt/x11 platform/qt/bus
-                               platform/qt/formwindows"
+                               platform/qt/appearance platform/qt/formwindows"
     [platform/win32/support]="platform/win32/support"
     [platform/win32/keyboard]="platform/win32/support platform/win32/keyboard"
     [platform/win32/textbox]="platform/win32/support platform/characters platform/win32/textbox"

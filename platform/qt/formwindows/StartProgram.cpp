@@ -1,5 +1,6 @@
 // The start entry: opens the display, shows the start form and runs the event loop.
 
+#include "platform/qt/appearance/DesktopColours.h"
 #include "platform/qt/formwindows/GnomeTextScaling.h"
 #include "platform/qt/formwindows/QtPlatform.h"
 #include "platform/qt/startup/FontConfiguration.h"
@@ -156,6 +157,7 @@ void startProgram(const ProgramDescription& program) {
             standardHandler(type, QMessageLogContext(), QString::fromStdString(message));
         heldMessages.clear();
 
+        appearance::followDesktopColours();
         QtPlatform platform(program);
         try {
             platform.registry().show(startForm);
