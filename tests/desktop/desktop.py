@@ -239,13 +239,15 @@ class Desktop:
         wait_until(lambda: self.run(["fcitx5-remote"], check=False).strip() == "2", "Fcitx 5's engine to be on",
                    timeout=timeout)
 
-    def start_program(self, program_wrapper=()):
-        """Starts the program, on the desktop started already, and waits for Form1."""
+    def start_program(self, program_wrapper=(), on_bus=True):
+        """Starts the program, on the desktop started already, and waits for Form1: on
+        the accessibility bus, or with on_bus false on the X screen alone."""
         env = dict(self.env, **self.extra_environment)
         self.app = self._spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
                                stderr=open(self.stderr_path, "w"),
                                preexec_fn=allow_core_dumps)
-        self.wait_for_frame(TITLE["Form1"])
+        if on_bus:
+            self.wait_for_frame(TITLE["Form1"])
         if self.x11:
             # Under load the window manager can take a while to map a new window.
             self.x_window(TITLE["Form1"], timeout=30)

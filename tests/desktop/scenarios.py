@@ -15,85 +15,20 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import MATE_SETTINGS_DAEMON, Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
+from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
 import busfuzz  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import (ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED,  # noqa: E402
                         PUSH_BUTTON, TITLE, alt)
 
+from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, baseline_of, by_keys, by_mouse,  # noqa: E402
+                     choose_by_mouse, expect, expect_installed, menu_by_keys, menu_item, open_popups, popup_of,
+                     press, qt_version, showing, wait_painted)
+import colour_schemes  # noqa: E402
+
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
-
-def expect(actual, expected, what):
-    if actual != expected:
-        raise Failure(f"{what}:\n  expected {expected!r}\n  actual   {actual!r}")
-
-
-def menu_by_keys(desktop, keys, path):
-    """Presses a menu's access keys one by one, as a person does: each key once the
-    menu that it acts on is open."""
-    desktop.activate(TITLE["Form1"])
-    for index, key in enumerate(keys):
-        desktop.press(key)
-        if index + 1 < len(keys):
-            wait_until(lambda: path[index] in open_popups(desktop), f'the menu of "{path[index]}"')
-
-
-def by_keys(desktop, title):
-    keys, path = next((keys, path) for shown, keys, path in COMMANDS if shown == title)
-    menu_by_keys(desktop, keys, path)
-
-
-def menu_item(desktop, name):
-    return desktop.find(desktop.frame(TITLE["Form1"]), "menu item", name)
-
-
-def choose_by_mouse(desktop, *path):
-    desktop.activate(TITLE["Form1"])
-    for name in path:
-        item = wait_until(lambda: showing(menu_item(desktop, name)) and menu_item(desktop, name),
-                          f'the menu item "{name}" on the screen')
-        desktop.click(item)
-
-
-def by_mouse(desktop, title):
-    path = next(path for shown, _, path in COMMANDS if shown == title)
-    choose_by_mouse(desktop, *path)
-
-
-def showing(node):
-    states = node.getState()
-    try:
-        x, y, width, height = extents(node)
-    except NotImplementedError:
-        return False  # Qt's bridge gives an object with no place no extents at all.
-    return states.contains(pyatspi.STATE_SHOWING) and width > 0 and height > 0
-
-
-def popup_of(desktop, name):
-    return menu_item(desktop, name).getChildAtIndex(0)
-
-
-def open_popups(desktop):
-    """The names of the menu items whose sub-menus are on the screen."""
-    names = []
-
-    def search(node):
-        for index in range(node.childCount):
-            child = node.getChildAtIndex(index)
-            if role_of(child) == "popup menu" and showing(child):
-                names.append(node.name)
-            search(child)
-
-    search(desktop.frame(TITLE["Form1"]))
-    return names
-
-
-def press(desktop, title):
-    desktop.click(desktop.find(desktop.frame(title), "push button", PUSH_BUTTON[title]))
-    desktop.wait_for_no_frame(title)
-
 
 def road_of_one_event(program, output_dir):
     with Desktop(program).start() as desktop:
@@ -846,11 +781,6 @@ def doors(program, output_dir):
         held("the windows shown and hidden again")
 
 
-def baseline_of(program):
-    """The same windows written in Qt alone, built beside the program (bench/)."""
-    return os.path.join(os.path.dirname(program), "bench", "controls-baseline")
-
-
 def qt_deafened_by_a_drag_message(program, output_dir):
     """Whether Qt still makes a window deaf when another program sends it a drag message
     that names the window as the drag's source (see platform/qt/x11/DragMessageGuard.h): the
@@ -1114,21 +1044,6 @@ def expect_captions_whole(desktop, title, look):
         expect(cut_captions(title, look(), [focused]), [], f'captions cut on "{title}"')
     desktop.keys(title, "shift+Tab")
     wait_until(lambda: focused_name(desktop, title) == focused, f'the focus back on "{focused}"')
-
-
-def wait_painted(desktop, title):
-    """Waits until a secondary window is painted on the X screen: its client area's
-    corners on the left, empty in every such window, show one and the same colour. A
-    compositing window manager (mutter, KWin) shows a new window a frame or two after
-    it is mapped and active."""
-    x, y, _, height = desktop.x_geometry(title)
-
-    def corner(top):
-        return desktop.run(["import", "-silent", "-window", "root", "-crop", f"4x4+{x + 2}+{top}", "+repage",
-                            "-format", "%k %[pixel:p{0,0}]", "info:"])
-
-    wait_until(lambda: corner(y + 2) == corner(y + height - 6) and corner(y + 2).startswith("1 "),
-               f'"{title}" to be painted')
 
 
 def pixels_inside(area, scale):
@@ -1529,37 +1444,6 @@ def change_by_keys(desktop, title, select):
 
 # What each desktop needs installed besides the program, and the key that selects an
 # option button or toggles a check box there besides Space.
-GTK_THEME = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"
-DESKTOPS = {
-    "gnome": (["/usr/bin/gnome-shell", "/usr/bin/mutter", GTK_THEME], "Return"),
-    "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
-    # Qt takes its GTK theme on Xfce and MATE too, from the desktop's name, and Enter
-    # selects and toggles there as on GNOME.
-    "xfce": (["/usr/bin/xfwm4", "/usr/bin/xfsettingsd", GTK_THEME], "Return"),
-    "mate": (["/usr/bin/marco", MATE_SETTINGS_DAEMON, GTK_THEME], "Return"),
-}
-QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
-
-
-def expect_installed(paths):
-    """Fails, naming each file that is missing, unless all of them are installed."""
-    missing = [path for path in paths if not os.path.exists(path)]
-    if missing:
-        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
-
-
-def qt_version(desktop):
-    """The version of Qt that the program runs on, as it tells the accessibility bus.
-    (Qt alone on GNOME has GTK's bridge register a second application of its name.)"""
-    name = os.path.basename(desktop.program)
-    registry = pyatspi.Registry.getDesktop(0)
-    for i in range(registry.childCount):
-        application = registry.getChildAtIndex(i)
-        if application.name == name and application.get_toolkit_name() == "Qt":
-            return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
-    raise Failure(f"{name} is not on the accessibility bus")
-
-
 def client_width_on_screen(desktop, title, path):
     """The width in screen pixels of an empty row across the middle of the active
     window's client area, in a picture of GNOME Shell's screen: from where the client
@@ -2310,6 +2194,9 @@ SCENARIOS = {
     "qt_alone_on_gnome_wayland": qt_alone_on_gnome_wayland,
     "fcitx_kde_wayland": lambda program, output: input_method(program, output, "fcitx", "kde"),
     "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
+    "gnome_colours": colour_schemes.gnome_colours,
+    "qt_colours_alone_on_gnome": colour_schemes.qt_colours_alone_on_gnome,
+    "kde_colours": colour_schemes.kde_colours,
 }
 
 if __name__ == "__main__":

@@ -1,0 +1,310 @@
+"""The desktop's choice of colours as the screen shows the program's windows: GNOME's
+dark style and high contrast, Plasma's colour schemes, set while the program runs as
+the desktops' settings panels set them. Judged by the pixels: WCAG's contrast ratios of
+text, of greyed text (the Exit title of Form1's menu bar, which is disabled) and of the
+labels on their backgrounds, in pictures of the screen."""
+
+import collections
+import os
+import re
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, Failure, extents, role_of, wait_until  # noqa: E402
+from driving import DESKTOPS, baseline_of, by_keys, expect, expect_installed, press, wait_painted  # noqa: E402
+import kde  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form_facts import CONTROLS, MENU, TITLE  # noqa: E402
+
+
+def luminance(colour):
+    """WCAG's relative luminance of an (r, g, b) colour of 0 to 255 each."""
+    def linear(channel):
+        value = channel / 255
+        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(channel) for channel in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(one, other):
+    """WCAG's contrast ratio of two colours: 1 for the same, 21 for black on white."""
+    light, dark = sorted((luminance(one), luminance(other)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+def pixels(desktop, area):
+    """How many pixels of each colour an area (x, y, width, height) of the screen shows."""
+    x, y, width, height = area
+    out = desktop.run(["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                       "-depth", "8", "-format", "%c", "histogram:info:-"])
+    counts = collections.Counter()
+    for count, colour in re.findall(r"^\s*(\d+):\s*\(\s*(\d+,\s*\d+,\s*\d+)", out, re.M):
+        counts[tuple(int(channel) for channel in colour.split(","))] += int(count)
+    if not counts:
+        raise Failure(f"no picture of the screen at {area}: {out!r}")
+    return counts
+
+
+def text_contrast(desktop, area):
+    """The contrast of the text in an area of the screen: of its background, the colour
+    that most of its pixels show, and the colour farthest from it, the cores of the
+    letters' strokes. Returns the ratio and the two colours."""
+    counts = pixels(desktop, area)
+    background = counts.most_common(1)[0][0]
+    text = max(counts, key=lambda colour: contrast(colour, background))
+    return contrast(text, background), background, text
+
+
+def corner(desktop, title):
+    """The colour of a window's client area at its bottom left corner, empty in every
+    window."""
+    x, y, _, height = desktop.x_geometry(title)
+    return pixels(desktop, (x + 2, y + height - 6, 4, 4)).most_common(1)[0][0]
+
+
+def menu_titles(desktop):
+    """The place on the screen of each title of Form1's menu bar, by its text."""
+    bar = desktop.frame(TITLE["Form1"]).getChildAtIndex(1)
+    expect(role_of(bar), "menu bar", "the role of Form1's second child")
+    return {bar.getChildAtIndex(i).name: extents(bar.getChildAtIndex(i)) for i in range(bar.childCount)}
+
+
+def labels(title):
+    """The places of a window's labels in its client area."""
+    return [place for role, _, place in CONTROLS[title] if role == "label"]
+
+
+class Look:
+    """What the screen shows of the program under one setting: Form1's background, the
+    contrast of an enabled title of its menu bar and of the greyed Exit, and of the
+    first label of a secondary window shown all along."""
+
+    def __init__(self, desktop, shown):
+        # Each window is looked at on top: a window manager may place one over another.
+        desktop.activate(TITLE["Form1"])
+        self.background = corner(desktop, TITLE["Form1"])
+        titles = menu_titles(desktop)
+        self.text = text_contrast(desktop, titles[MENU["Choices"]])
+        self.greyed = text_contrast(desktop, titles[MENU["Exit"]])
+        desktop.activate(shown)
+        x, y, _, _ = desktop.x_geometry(shown)
+        left, top, width, height = labels(shown)[0]
+        self.label = text_contrast(desktop, (x + left, y + top, width, height))
+
+    def __str__(self):
+        return (f"background {self.background}, menu titles {self.text[0]:.2f}:1, greyed Exit "
+                f"{self.greyed[0]:.2f}:1 ({self.greyed[2]} on {self.greyed[1]}), labels {self.label[0]:.2f}:1")
+
+    def expect_readable(self, what, text, greyed):
+        for name, (ratio, background, colour), least in (("a menu title", self.text, text),
+                                                          ("the greyed Exit", self.greyed, greyed),
+                                                          ("a label", self.label, text)):
+            if ratio < least:
+                raise Failure(f"{what}: {name} at {ratio:.2f}:1 ({colour} on {background}), "
+                              f"not at least {least}:1")
+
+
+def dark(colour):
+    return luminance(colour) < 0.1
+
+
+def light(colour):
+    return luminance(colour) > 0.7
+
+
+# How long a change of the setting may take to reach the screen. The program changes
+# every window within a second of the setting (colours_test holds that inside the
+# process); here a picture of the screen is taken between the looks, on a machine that
+# runs other tests beside.
+SHOWN_WITHIN = 3
+
+
+def follows(desktop, output_dir, name, change, background, shown, hidden):
+    """Changes a setting while the program runs, waits until Form1's background shows
+    what the setting asks for, then shows a window that was hidden meanwhile: it
+    shows the same. Returns the look, with pictures of Form1 and the shown window."""
+    desktop.activate(TITLE["Form1"])
+    change()
+    changed = time.monotonic()
+    wait_until(lambda: background(corner(desktop, TITLE["Form1"])), f"Form1's background to follow {name}",
+               timeout=SHOWN_WITHIN)
+    print(f"{name}: shown in {time.monotonic() - changed:.2f} s")
+    look = Look(desktop, shown)
+    print(f"{name}: {look}")
+    for title in (TITLE["Form1"], shown):
+        desktop.activate(title)
+        desktop.screenshot(os.path.join(output_dir, f"colours-{name}-{title.replace(' ', '-')}.png"),
+                           desktop.x_geometry(title))
+    by_keys(desktop, hidden)
+    desktop.wait_for_frame(hidden)
+    wait_until(lambda: corner(desktop, hidden) == look.background,
+               f'"{hidden}", hidden while the colours changed, to show them as Form1 does')
+    hide(desktop, hidden)
+    return look
+
+
+def hide(desktop, title):
+    """Hides a window by its push button, then moves the pointer to the far corner of the
+    screen, off every window,
+    where it would light up the menu bar's title under it."""
+    press(desktop, title)
+    desktop.run(["xdotool", "mousemove", "1279", "1023"])
+
+
+def start_with_two_windows(desktop):
+    """Shows the window that stays shown and hides the other after showing it once:
+    the registry keeps it, hidden, while the colours change."""
+    shown, hidden = TITLE["quest"], TITLE["foo"]
+    for title in (shown, hidden):
+        by_keys(desktop, title)
+        desktop.wait_for_frame(title)
+    hide(desktop, hidden)
+    return shown, hidden
+
+
+def gnome_colours(program, output_dir):
+    """GNOME on X11 (mutter, its settings daemon, Qt's GTK theme), its settings changed
+    while the program runs as GNOME's Settings change them: Appearance's Dark gives
+    every window a dark style, with text at 7:1 and the greyed Exit at least at GTK's
+    2.7:1; Accessibility's High Contrast gives text at 7:1 and greyed text at 4.5:1;
+    the defaults again give back what the program showed at start."""
+    expect_installed(DESKTOPS["gnome"][0])
+    with Desktop(program, display="gnome-x11").start() as desktop:
+        shown, hidden = start_with_two_windows(desktop)
+
+        def gsettings(schema, key, value):
+            return lambda: desktop.run(["gsettings", "set", schema, key, value])
+        interface, accessibility = "org.gnome.desktop.interface", "org.gnome.desktop.a11y.interface"
+        at_start = Look(desktop, shown)
+        print(f"GNOME's defaults: {at_start}")
+        expect(light(at_start.background), True, f"Form1's background {at_start.background} light at start")
+
+        look = follows(desktop, output_dir, "dark", gsettings(interface, "color-scheme", "prefer-dark"), dark,
+                       shown, hidden)
+        look.expect_readable("Dark", text=7, greyed=2.7)
+
+        look = follows(desktop, output_dir, "light", gsettings(interface, "color-scheme", "default"), light,
+                       shown, hidden)
+        expect(look.background, at_start.background, "Form1's background with GNOME's defaults again")
+
+        look = follows(desktop, output_dir, "high-contrast", gsettings(accessibility, "high-contrast", "true"),
+                       lambda colour: colour != at_start.background, shown, hidden)
+        look.expect_readable("High Contrast", text=7, greyed=4.5)
+
+        look = follows(desktop, output_dir, "high-contrast-off", gsettings(accessibility, "high-contrast", "false"),
+                       lambda colour: colour == at_start.background, shown, hidden)
+        expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
+               "the menu bar's background and greyed text with GNOME's defaults again")
+
+
+def loaded_qt_version(pid):
+    """The version of Qt that a process has loaded, from its library's file name."""
+    with open(f"/proc/{pid}/maps") as maps:
+        found = re.search(r"libQt6Core\.so\.6\.(\d+)", maps.read())
+    if not found:
+        raise Failure(f"process {pid} has loaded no Qt 6")
+    return (6, int(found.group(1)))
+
+
+def qt_colours_alone_on_gnome(program, output_dir):
+    """Whether Qt alone, on the same windows written in Qt alone, still does not follow
+    GNOME's dark style on any version, nor its high contrast before Qt 6.8, which the
+    program mends (coloursOnGnome in platform/qt/appearance/ColourChoice.h). Each setting
+    is made before Qt starts, as a person's are. Fails, naming the repair, where Qt has
+    mended one, or where it no longer follows high contrast from 6.8 on."""
+    expect_installed(DESKTOPS["gnome"][0])
+    with Desktop(baseline_of(program), display="gnome-x11").start(with_program=False) as desktop:
+        looks = {}
+        for name, schema, key, value in (("defaults", None, None, None),
+                                         ("dark", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"),
+                                         ("high contrast", "org.gnome.desktop.a11y.interface", "high-contrast",
+                                          "true")):
+            desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.interface"])
+            desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.a11y.interface"])
+            if schema:
+                desktop.run(["gsettings", "set", schema, key, value])
+            # Qt alone, with GTK's accessibility bridge beside its own, is found on the
+            # screen alone.
+            desktop.start_program(on_bus=False)
+            version = loaded_qt_version(desktop.app.pid)
+            wait_painted(desktop, TITLE["Form1"])
+            looks[name] = corner(desktop, TITLE["Form1"])
+            print(f"Qt {version} alone, GNOME's {name}: Form1's background {looks[name]}")
+            desktop.close_frame(TITLE["Form1"])
+            wait_until(lambda: desktop.app.poll() is not None, "Qt alone to end")
+    if looks["dark"] != looks["defaults"]:
+        raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
+                      "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")
+    if version < (6, 8) and looks["high contrast"] != looks["defaults"]:
+        raise Failure(f"Qt {version} alone follows GNOME's high contrast: the program's own high-contrast palettes "
+                      "may go from this Qt on (QtFollowsHighContrast in platform/qt/appearance/DesktopColours.cpp)")
+    if version >= (6, 8) and looks["high contrast"] == looks["defaults"]:
+        raise Failure(f"Qt {version} alone does not follow GNOME's high contrast: the program's own high-contrast "
+                      "palettes are needed on this Qt too (QtFollowsHighContrast, platform/qt/appearance)")
+
+
+# Plasma's Breeze Dark colours, as Plasma's colour settings write them into kdeglobals.
+BREEZE_DARK = """
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=252,252,252
+
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=252,252,252
+
+[Colors:Tooltip]
+BackgroundNormal=49,54,59
+ForegroundNormal=252,252,252
+
+[Colors:View]
+BackgroundAlternate=35,38,41
+BackgroundNormal=27,30,32
+ForegroundInactive=161,169,177
+ForegroundNormal=252,252,252
+
+[Colors:Window]
+BackgroundNormal=42,46,50
+ForegroundInactive=161,169,177
+ForegroundNormal=252,252,252
+
+[General]
+ColorScheme=BreezeDark
+"""
+BREEZE_LIGHT_WINDOW, BREEZE_DARK_WINDOW = (239, 240, 241), (42, 46, 50)
+
+
+def kde_colours(program, output_dir):
+    """Plasma on X11 (KWin, its settings file): a fresh user's settings, which name no
+    colours, give Breeze Light's, Plasma's default; Breeze Dark applied while the
+    program runs, as Plasma's colour settings apply it (the file written anew, and
+    Plasma's signal of a changed palette), gives its dark colours, with text at 7:1 and
+    the greyed Exit at 2.7:1; Breeze Light again gives back the start's."""
+    expect_installed(DESKTOPS["kde"][0])
+    with Desktop(program, display="kde-x11").start() as desktop:
+        shown, hidden = start_with_two_windows(desktop)
+        at_start = Look(desktop, shown)
+        print(f"a fresh user's settings: {at_start}")
+        expect(at_start.background, BREEZE_LIGHT_WINDOW, "Form1's background with no colours in kdeglobals")
+
+        def apply(colours):
+            def change():
+                folder = os.path.join(desktop.dir, ".config")
+                with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as file:
+                    file.write(kde.KDEGLOBALS + colours)
+                os.replace(file.name, os.path.join(folder, "kdeglobals"))
+                desktop.run(["dbus-send", "--session", "--type=signal", "/KGlobalSettings",
+                             "org.kde.KGlobalSettings.notifyChange", "int32:0", "int32:0"])
+            return change
+
+        look = follows(desktop, output_dir, "breeze-dark", apply(BREEZE_DARK),
+                       lambda colour: colour == BREEZE_DARK_WINDOW, shown, hidden)
+        look.expect_readable("Breeze Dark", text=7, greyed=2.7)
+        look = follows(desktop, output_dir, "breeze-light", apply(""),
+                       lambda colour: colour == BREEZE_LIGHT_WINDOW, shown, hidden)
+        expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
+               "the menu bar's background and greyed text with Breeze Light again")
+
