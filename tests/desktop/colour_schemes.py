@@ -4,7 +4,6 @@ the desktops' settings panels set them. Judged by the pixels: WCAG's contrast ra
 text, of greyed text (the Exit title of Form1's menu bar, which is disabled) and of the
 labels on their backgrounds, in pictures of the screen."""
 
-import collections
 import os
 import re
 import sys
@@ -13,56 +12,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, role_of, wait_until  # noqa: E402
-from driving import DESKTOPS, baseline_of, by_keys, expect, expect_installed, press, wait_painted  # noqa: E402
+from driving import DESKTOPS, baseline_of, by_keys, expect, expect_installed  # noqa: E402
+from pictures import background_on_gnome_shell, corner, luminance, text_contrast, wait_painted  # noqa: E402
 import kde  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import CONTROLS, MENU, TITLE  # noqa: E402
-
-
-def luminance(colour):
-    """WCAG's relative luminance of an (r, g, b) colour of 0 to 255 each."""
-    def linear(channel):
-        value = channel / 255
-        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
-    r, g, b = (linear(channel) for channel in colour)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
-def contrast(one, other):
-    """WCAG's contrast ratio of two colours: 1 for the same, 21 for black on white."""
-    light, dark = sorted((luminance(one), luminance(other)), reverse=True)
-    return (light + 0.05) / (dark + 0.05)
-
-
-def pixels(desktop, area):
-    """How many pixels of each colour an area (x, y, width, height) of the screen shows."""
-    x, y, width, height = area
-    out = desktop.run(["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                       "-depth", "8", "-format", "%c", "histogram:info:-"])
-    counts = collections.Counter()
-    for count, colour in re.findall(r"^\s*(\d+):\s*\(\s*(\d+,\s*\d+,\s*\d+)", out, re.M):
-        counts[tuple(int(channel) for channel in colour.split(","))] += int(count)
-    if not counts:
-        raise Failure(f"no picture of the screen at {area}: {out!r}")
-    return counts
-
-
-def text_contrast(desktop, area):
-    """The contrast of the text in an area of the screen: of its background, the colour
-    that most of its pixels show, and the colour farthest from it, the cores of the
-    letters' strokes. Returns the ratio and the two colours."""
-    counts = pixels(desktop, area)
-    background = counts.most_common(1)[0][0]
-    text = max(counts, key=lambda colour: contrast(colour, background))
-    return contrast(text, background), background, text
-
-
-def corner(desktop, title):
-    """The colour of a window's client area at its bottom left corner, empty in every
-    window."""
-    x, y, _, height = desktop.x_geometry(title)
-    return pixels(desktop, (x + 2, y + height - 6, 4, 4)).most_common(1)[0][0]
 
 
 def menu_titles(desktop):
@@ -122,36 +77,46 @@ def light(colour):
 SHOWN_WITHIN = 3
 
 
-def follows(desktop, output_dir, name, change, background, shown, hidden):
+def background(desktop, title, output_dir):
+    """The colour of a window's empty corner: on the X screen, or on Wayland in a
+    picture of GNOME Shell's screen."""
+    if desktop.x11:
+        return corner(desktop, title)
+    return background_on_gnome_shell(desktop, title, os.path.join(output_dir, "colours-screen.png"))
+
+
+def follows(desktop, output_dir, name, change, expected, shown, hidden):
     """Changes a setting while the program runs, waits until Form1's background shows
-    what the setting asks for, then shows a window that was hidden meanwhile: it
-    shows the same. Returns the look, with pictures of Form1 and the shown window."""
+    what the setting asks for (expected(colour) is true), then shows a window that was
+    hidden meanwhile: it shows the same. Returns the look on X11, with pictures of Form1
+    and the shown window, and Form1's background on Wayland."""
     desktop.activate(TITLE["Form1"])
     change()
     changed = time.monotonic()
-    wait_until(lambda: background(corner(desktop, TITLE["Form1"])), f"Form1's background to follow {name}",
-               timeout=SHOWN_WITHIN)
+    seen = wait_until(lambda: (lambda colour: expected(colour) and colour)(background(desktop, TITLE["Form1"],
+                                                                                      output_dir)),
+                      f"Form1's background to follow {name}", timeout=SHOWN_WITHIN)
     print(f"{name}: shown in {time.monotonic() - changed:.2f} s")
-    look = Look(desktop, shown)
-    print(f"{name}: {look}")
-    for title in (TITLE["Form1"], shown):
-        desktop.activate(title)
-        desktop.screenshot(os.path.join(output_dir, f"colours-{name}-{title.replace(' ', '-')}.png"),
-                           desktop.x_geometry(title))
+    look = seen
+    if desktop.x11:
+        look = Look(desktop, shown)
+        print(f"{name}: {look}")
+        for title in (TITLE["Form1"], shown):
+            desktop.activate(title)
+            desktop.screenshot(os.path.join(output_dir, f"colours-{name}-{title.replace(' ', '-')}.png"),
+                               desktop.x_geometry(title))
     by_keys(desktop, hidden)
     desktop.wait_for_frame(hidden)
-    wait_until(lambda: corner(desktop, hidden) == look.background,
+    wait_until(lambda: background(desktop, hidden, output_dir) == seen,
                f'"{hidden}", hidden while the colours changed, to show them as Form1 does')
     hide(desktop, hidden)
     return look
 
 
 def hide(desktop, title):
-    """Hides a window by its push button, then moves the pointer to the far corner of the
-    screen, off every window,
-    where it would light up the menu bar's title under it."""
-    press(desktop, title)
-    desktop.run(["xdotool", "mousemove", "1279", "1023"])
+    """Hides a window by its frame's close, which the registry keeps."""
+    desktop.close_frame(title)
+    desktop.wait_for_no_frame(title)
 
 
 def start_with_two_windows(desktop):
@@ -165,39 +130,48 @@ def start_with_two_windows(desktop):
     return shown, hidden
 
 
-def gnome_colours(program, output_dir):
-    """GNOME on X11 (mutter, its settings daemon, Qt's GTK theme), its settings changed
-    while the program runs as GNOME's Settings change them: Appearance's Dark gives
-    every window a dark style, with text at 7:1 and the greyed Exit at least at GTK's
-    2.7:1; Accessibility's High Contrast gives text at 7:1 and greyed text at 4.5:1;
-    the defaults again give back what the program showed at start."""
+def gnome_colours(program, output_dir, display="gnome-x11"):
+    """GNOME on X11 (mutter, its settings daemon, Qt's GTK theme), or with display
+    "gnome" on Wayland (GNOME Shell), its settings changed while the program runs as
+    GNOME's Settings change them: Appearance's Dark gives every window a dark style,
+    with text at 7:1 and the greyed Exit at least at GTK's 2.7:1; Accessibility's High
+    Contrast gives text at 7:1 and greyed text at 4.5:1; the defaults again give back
+    what the program showed at start. On Wayland, where the accessibility bus gives no
+    places on the screen, the colours that show are compared, and the contrast is
+    left to X11: the palette and the style are the same on both."""
     expect_installed(DESKTOPS["gnome"][0])
-    with Desktop(program, display="gnome-x11").start() as desktop:
+    with Desktop(program, display=display).start() as desktop:
         shown, hidden = start_with_two_windows(desktop)
 
         def gsettings(schema, key, value):
             return lambda: desktop.run(["gsettings", "set", schema, key, value])
         interface, accessibility = "org.gnome.desktop.interface", "org.gnome.desktop.a11y.interface"
-        at_start = Look(desktop, shown)
-        print(f"GNOME's defaults: {at_start}")
-        expect(light(at_start.background), True, f"Form1's background {at_start.background} light at start")
+        if desktop.x11:
+            at_start = Look(desktop, shown)
+            print(f"GNOME's defaults: {at_start}")
+            start_background = at_start.background
+        else:
+            start_background = background(desktop, TITLE["Form1"], output_dir)
+        expect(light(start_background), True, f"Form1's background {start_background} light at start")
 
         look = follows(desktop, output_dir, "dark", gsettings(interface, "color-scheme", "prefer-dark"), dark,
                        shown, hidden)
-        look.expect_readable("Dark", text=7, greyed=2.7)
+        if desktop.x11:
+            look.expect_readable("Dark", text=7, greyed=2.7)
 
-        look = follows(desktop, output_dir, "light", gsettings(interface, "color-scheme", "default"), light,
-                       shown, hidden)
-        expect(look.background, at_start.background, "Form1's background with GNOME's defaults again")
+        follows(desktop, output_dir, "light", gsettings(interface, "color-scheme", "default"),
+                lambda colour: colour == start_background, shown, hidden)
 
         look = follows(desktop, output_dir, "high-contrast", gsettings(accessibility, "high-contrast", "true"),
-                       lambda colour: colour != at_start.background, shown, hidden)
-        look.expect_readable("High Contrast", text=7, greyed=4.5)
+                       lambda colour: colour != start_background, shown, hidden)
+        if desktop.x11:
+            look.expect_readable("High Contrast", text=7, greyed=4.5)
 
         look = follows(desktop, output_dir, "high-contrast-off", gsettings(accessibility, "high-contrast", "false"),
-                       lambda colour: colour == at_start.background, shown, hidden)
-        expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
-               "the menu bar's background and greyed text with GNOME's defaults again")
+                       lambda colour: colour == start_background, shown, hidden)
+        if desktop.x11:
+            expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
+                   "the menu bar's background and greyed text with GNOME's defaults again")
 
 
 def loaded_qt_version(pid):

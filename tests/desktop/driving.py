@@ -118,18 +118,3 @@ def qt_version(desktop):
         if application.name == name and application.get_toolkit_name() == "Qt":
             return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
     raise Failure(f"{name} is not on the accessibility bus")
-
-
-def wait_painted(desktop, title):
-    """Waits until a secondary window is painted on the X screen: its client area's
-    corners on the left, empty in every such window, show one and the same colour. A
-    compositing window manager (mutter, KWin) shows a new window a frame or two after
-    it is mapped and active."""
-    x, y, _, height = desktop.x_geometry(title)
-
-    def corner(top):
-        return desktop.run(["import", "-silent", "-window", "root", "-crop", f"4x4+{x + 2}+{top}", "+repage",
-                            "-format", "%k %[pixel:p{0,0}]", "info:"])
-
-    wait_until(lambda: corner(y + 2) == corner(y + height - 6) and corner(y + 2).startswith("1 "),
-               f'"{title}" to be painted')

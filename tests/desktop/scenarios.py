@@ -24,7 +24,9 @@ from form_facts import (ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MEN
 
 from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, baseline_of, by_keys, by_mouse,  # noqa: E402
                      choose_by_mouse, expect, expect_installed, menu_by_keys, menu_item, open_popups, popup_of,
-                     press, qt_version, showing, wait_painted)
+                     press, qt_version, showing)
+from pictures import (client_on_screen, colours_in_row, colours_on_screen, picture_of_client,  # noqa: E402
+                      picture_of_client_on_screen, wait_painted)
 import colour_schemes  # noqa: E402
 
 import pyatspi  # noqa: E402
@@ -1046,31 +1048,6 @@ def expect_captions_whole(desktop, title, look):
     wait_until(lambda: focused_name(desktop, title) == focused, f'the focus back on "{focused}"')
 
 
-def pixels_inside(area, scale):
-    """The screen pixels (x, y, width, height) wholly inside an area given in logical
-    pixels, where a logical pixel is scale screen pixels; of a column or row one
-    logical pixel wide, the last of them."""
-    left, top, width, height = area
-    x0, x1 = math.ceil(left * scale), math.floor((left + width) * scale)
-    y0, y1 = math.ceil(top * scale), math.floor((top + height) * scale)
-    if width == 1:
-        x0 = x1 - 1
-    if height == 1:
-        y0 = y1 - 1
-    return x0, y0, x1 - x0, y1 - y0
-
-
-def colours_on_screen(desktop, title, scale=1):
-    """Counts colours of areas of a window's client area on the X screen, where a
-    logical pixel is scale X pixels."""
-    x, y, _, _ = desktop.x_geometry(title)
-
-    def colours(area):
-        x0, y0, width, height = pixels_inside(area, scale)
-        return desktop.colours((x + x0, y + y0, width, height))
-    return colours
-
-
 def desktop_on_x11(program, output_dir, kind, display, environment=None, text_scale=1):
     """GNOME, KDE Plasma, Xfce or MATE on X11, with the desktop's window manager,
     platform theme and fonts (or, with display "x11", openbox told that the desktop is
@@ -1115,83 +1092,6 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
                            (left, top, right - left, bottom - top))
         change_close_and_press(desktop, select)
         close_form1(desktop)
-
-
-def picture_of_client(desktop, title, path, window, scale):
-    """Saves the active window as the desktop shows it, and returns a function that
-    counts the colours of an area of its client area (x, y, width, height, in logical
-    pixels) in that picture, with the size of the client area in the picture if the
-    picture shows that. KWin leaves the frame out of the picture. GNOME Shell keeps
-    the frame that Qt draws, and Qt's shadow around it: window is the window's size on
-    GNOME Shell with its frame and without the shadow, which is as wide on every side;
-    the frame is as wide on the left as on the right, and below it as on either side.
-    scale is the picture's pixels to a logical pixel of the program, as is window's size."""
-    size = desktop.shell.screenshot(path, window=True)
-    if not size:
-        raise Failure(f'the desktop took no picture of "{title}"')
-    left, top = 0, 0
-    if window:
-        _, _, width, height = (round(value * scale) for value in extents(desktop.frame(title)))
-        shadow = ((size[0] - window[0]) // 2, (size[1] - window[1]) // 2)
-        side = (window[0] - width) // 2
-        left, top = shadow[0] + side, shadow[1] + window[1] - height - side
-        size = None
-
-    def colours(area):
-        x0, y0, width, height = pixels_inside(area, scale)
-        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{x0 + left}+{y0 + top}",
-                                "+repage", "-format", "%k", "info:"]))
-    return size, colours
-
-
-def colours_in_row(path, x, y, width):
-    """The colours of a row of pixels of a picture, from (x, y), as ImageMagick writes them."""
-    out = subprocess.run(["convert", path, "-crop", f"{width}x1+{x}+{y}", "+repage", "txt:-"],
-                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
-    return [line.split()[-1] for line in out]
-
-
-def colours_in_column(path, x, y, height):
-    """The colours of a column of pixels of a picture, from (x, y) down."""
-    out = subprocess.run(["convert", path, "-crop", f"1x{height}+{x}+{y}", "+repage", "txt:-"],
-                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
-    return [line.split()[-1] for line in out]
-
-
-def client_on_screen(desktop, title, path):
-    """The screen pixel (x, y) at which the active window's client area begins in a
-    picture of GNOME Shell's screen. The shell gives the window's frame in logical
-    pixels, and Qt's frame is as wide on the left as on the right and below the client
-    area as on either side; at a fractional scale the client area begins within a pixel
-    or two of there, where the client's background begins (every window is empty at
-    its top left corner)."""
-    x, y, width, height = desktop.shell.focus_frame()
-    _, _, client_width, client_height = extents(desktop.frame(title))
-    side = (width - client_width * desktop.text_scale) / 2
-    left = round((x + side) * desktop.scale)
-    top = round((y + height - side - client_height * desktop.text_scale) * desktop.scale)
-    background = colours_in_row(path, left + 6, top + 6, 1)[0]
-    row = colours_in_row(path, left - 3, top + 6, 10)
-    column = colours_in_column(path, left + 6, top - 3, 10)
-    if background not in row or background not in column:
-        raise Failure(f'the client area of "{title}" is not near ({left}, {top}) in {path}')
-    return left - 3 + row.index(background), top - 3 + column.index(background)
-
-
-def picture_of_client_on_screen(desktop, title, path):
-    """Saves the screen of GNOME Shell at its own pixels, and returns a function that
-    counts the colours of an area of the active window's client area (x, y, width,
-    height, in logical pixels) there."""
-    if not desktop.shell.screenshot(path):
-        raise Failure("GNOME Shell took no picture of the screen")
-    scale = desktop.scale * desktop.text_scale
-    left, top = client_on_screen(desktop, title, path)
-
-    def colours(area):
-        x0, y0, w, h = pixels_inside(area, scale)
-        return int(desktop.run(["convert", path, "-crop", f"{w}x{h}+{left + x0}+{top + y0}",
-                                "+repage", "-format", "%k", "info:"]))
-    return colours
 
 
 # Plasma's setting for showing access keys (System Settings, Application Style,
@@ -2195,6 +2095,7 @@ SCENARIOS = {
     "fcitx_kde_wayland": lambda program, output: input_method(program, output, "fcitx", "kde"),
     "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
     "gnome_colours": colour_schemes.gnome_colours,
+    "gnome_wayland_colours": lambda program, output: colour_schemes.gnome_colours(program, output, "gnome"),
     "qt_colours_alone_on_gnome": colour_schemes.qt_colours_alone_on_gnome,
     "kde_colours": colour_schemes.kde_colours,
 }
