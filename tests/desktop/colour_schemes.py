@@ -4,20 +4,23 @@ the desktops' settings panels set them. Judged by the pixels: WCAG's contrast ra
 text, of greyed text (the Exit title of Form1's menu bar, which is disabled) and of the
 labels on their backgrounds, in pictures of the screen."""
 
+import collections
 import os
 import re
 import sys
 import tempfile
 import time
 
+from gi.repository import Gio, GLib
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, role_of, wait_until  # noqa: E402
-from driving import DESKTOPS, baseline_of, by_keys, expect, expect_installed  # noqa: E402
+from driving import DESKTOPS, baseline_of, by_keys, close_form1, expect, expect_installed, press  # noqa: E402
 from pictures import background_on_gnome_shell, corner, luminance, text_contrast, wait_painted  # noqa: E402
 import kde  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import CONTROLS, MENU, TITLE  # noqa: E402
+from form_facts import CLIENT, CONTROLS, MENU, TITLE  # noqa: E402
 
 
 def menu_titles(desktop):
@@ -114,9 +117,18 @@ def follows(desktop, output_dir, name, change, expected, shown, hidden):
 
 
 def hide(desktop, title):
-    """Hides a window by its frame's close, which the registry keeps."""
-    desktop.close_frame(title)
-    desktop.wait_for_no_frame(title)
+    """Hides a window: on X11 by its push button, the pointer then moved off every
+    window, to the far corner of the screen, where it would light up a title of the
+    menu bar; on Wayland by the shell's key for closing the active window, which the
+    registry keeps (mutter 48 on X11 does not close a window that wmctrl asks it to)."""
+    if desktop.x11:
+        # On top, where the window manager may have placed another window over it.
+        desktop.activate(title)
+        press(desktop, title)
+        desktop.run(["xdotool", "mousemove", "1279", "1023"])
+    else:
+        desktop.close_frame(title)
+        desktop.wait_for_no_frame(title)
 
 
 def start_with_two_windows(desktop):
@@ -183,12 +195,32 @@ def loaded_qt_version(pid):
     return (6, int(found.group(1)))
 
 
+def last_title(desktop):
+    """The place on the screen of the last title of Form1's menu bar, found in the
+    pixels alone: of the columns of the bar that show anything but its background, the
+    last run without a gap of 8 pixels. The bar stands above the client area."""
+    x, y, width, height = desktop.x_geometry(TITLE["Form1"])
+    bar = (x, y + 2, width, height - CLIENT[TITLE["Form1"]][1] - 6)  # Above the line under it.
+    levels = desktop.grey_levels(bar)
+    background = collections.Counter(level for row in levels for level in row).most_common(1)[0][0]
+    columns = [column for column in range(width) if any(abs(row[column] - background) > 16 for row in levels)]
+    if not columns:
+        raise Failure(f"no title in Form1's menu bar at {bar}")
+    start = columns[0]
+    for before, column in zip(columns, columns[1:]):
+        if column - before > 8:
+            start = column
+    return (x + start - 1, bar[1], columns[-1] - start + 3, bar[3])
+
+
 def qt_colours_alone_on_gnome(program, output_dir):
-    """Whether Qt alone, on the same windows written in Qt alone, still does not follow
-    GNOME's dark style on any version, nor its high contrast before Qt 6.8, which the
-    program mends (coloursOnGnome in platform/qt/appearance/ColourChoice.h). Each setting
-    is made before Qt starts, as a person's are. Fails, naming the repair, where Qt has
-    mended one, or where it no longer follows high contrast from 6.8 on."""
+    """Whether Qt alone, on the same windows written in Qt alone, still does not give
+    what the program gives for GNOME's dark style and high contrast
+    (coloursOnGnome, platform/qt/appearance/ColourChoice.h): on Qt 6.4 and 6.8 it keeps
+    its light colours for the dark style, and for high contrast it keeps them (6.4) or
+    gives greyed text below 4.5:1 (6.8). Each setting is made before Qt starts, as a
+    person's are. Fails, naming the repair, where Qt alone gives a dark style, or
+    greyed text at 4.5:1 in high contrast."""
     expect_installed(DESKTOPS["gnome"][0])
     with Desktop(baseline_of(program), display="gnome-x11").start(with_program=False) as desktop:
         looks = {}
@@ -198,6 +230,7 @@ def qt_colours_alone_on_gnome(program, output_dir):
                                           "true")):
             desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.interface"])
             desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.a11y.interface"])
+            desktop.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
             if schema:
                 desktop.run(["gsettings", "set", schema, key, value])
             # Qt alone, with GTK's accessibility bridge beside its own, is found on the
@@ -205,24 +238,27 @@ def qt_colours_alone_on_gnome(program, output_dir):
             desktop.start_program(on_bus=False)
             version = loaded_qt_version(desktop.app.pid)
             wait_painted(desktop, TITLE["Form1"])
-            looks[name] = corner(desktop, TITLE["Form1"])
-            print(f"Qt {version} alone, GNOME's {name}: Form1's background {looks[name]}")
+            looks[name] = (corner(desktop, TITLE["Form1"]), text_contrast(desktop, last_title(desktop)))
+            print(f"Qt {version} alone, GNOME's {name}: Form1's background {looks[name][0]}, "
+                  f"greyed Exit {looks[name][1][0]:.2f}:1")
             desktop.close_frame(TITLE["Form1"])
             wait_until(lambda: desktop.app.poll() is not None, "Qt alone to end")
-    if looks["dark"] != looks["defaults"]:
+    if dark(looks["dark"][0]):
         raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
                       "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")
-    if version < (6, 8) and looks["high contrast"] != looks["defaults"]:
-        raise Failure(f"Qt {version} alone follows GNOME's high contrast: the program's own high-contrast palettes "
-                      "may go from this Qt on (QtFollowsHighContrast in platform/qt/appearance/DesktopColours.cpp)")
-    if version >= (6, 8) and looks["high contrast"] == looks["defaults"]:
-        raise Failure(f"Qt {version} alone does not follow GNOME's high contrast: the program's own high-contrast "
-                      "palettes are needed on this Qt too (QtFollowsHighContrast, platform/qt/appearance)")
+    if looks["high contrast"][1][0] >= 4.5:
+        raise Failure(f"Qt {version} alone gives greyed text at {looks['high contrast'][1][0]:.2f}:1 in GNOME's "
+                      "high contrast: the program's own high-contrast palettes (coloursOnGnome, "
+                      "platform/qt/appearance/ColourChoice.h) may go")
 
 
 # Plasma's Breeze Dark colours, as Plasma's colour settings write them into kdeglobals.
 BREEZE_DARK = """
 [Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=252,252,252
+
+[Colors:Header]
 BackgroundNormal=49,54,59
 ForegroundNormal=252,252,252
 
@@ -249,6 +285,10 @@ ForegroundNormal=252,252,252
 ColorScheme=BreezeDark
 """
 BREEZE_LIGHT_WINDOW, BREEZE_DARK_WINDOW = (239, 240, 241), (42, 46, 50)
+# The greyed text's contrast that Breeze Dark gives: where Breeze draws Qt 6 programs
+# (Plasma 6), the greyed Exit stands at Plasma's own 2.66:1 on the menu bar, as in
+# every Plasma program; elsewhere at the program's (4.3:1).
+PLASMAS_GREYED = 2.6
 
 
 def kde_colours(program, output_dir):
@@ -270,15 +310,38 @@ def kde_colours(program, output_dir):
                 with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as file:
                     file.write(kde.KDEGLOBALS + colours)
                 os.replace(file.name, os.path.join(folder, "kdeglobals"))
+                # What Plasma says of the change: KConfig's signal of the groups and
+                # keys changed, which Breeze's style reads for the menu bar's
+                # colours, and the older signal of a new palette.
+                groups = {}
+                for group, key in re.findall(r"^\[([^\]]+)\]|^(\w+)=", BREEZE_DARK, re.M):
+                    if group:
+                        current = groups.setdefault(group, [])
+                    else:
+                        current.append(key.encode())
+                bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+                bus.emit_signal(None, "/kdeglobals", "org.kde.kconfig.notify", "ConfigChanged",
+                                GLib.Variant("(a{saay})", (groups,)))
+                bus.flush_sync()
                 desktop.run(["dbus-send", "--session", "--type=signal", "/KGlobalSettings",
                              "org.kde.KGlobalSettings.notifyChange", "int32:0", "int32:0"])
             return change
 
         look = follows(desktop, output_dir, "breeze-dark", apply(BREEZE_DARK),
                        lambda colour: colour == BREEZE_DARK_WINDOW, shown, hidden)
-        look.expect_readable("Breeze Dark", text=7, greyed=2.7)
+        look.expect_readable("Breeze Dark", text=7, greyed=PLASMAS_GREYED)
         look = follows(desktop, output_dir, "breeze-light", apply(""),
                        lambda colour: colour == BREEZE_LIGHT_WINDOW, shown, hidden)
         expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
                "the menu bar's background and greyed text with Breeze Light again")
+
+        # Breeze Dark chosen before the program starts, as a person's settings are.
+        apply(BREEZE_DARK)()
+        close_form1(desktop)
+        desktop.start_program()
+        shown, _ = start_with_two_windows(desktop)
+        look = Look(desktop, shown)
+        print(f"Breeze Dark at start: {look}")
+        expect(look.background, BREEZE_DARK_WINDOW, "Form1's background with Breeze Dark at start")
+        look.expect_readable("Breeze Dark at start", text=7, greyed=PLASMAS_GREYED)
 

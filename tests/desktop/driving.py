@@ -3,6 +3,7 @@ by the mouse as a person drives them, the desktops' files, and the program besid
 baseline in Qt alone."""
 
 import os
+import subprocess
 import sys
 
 import pyatspi
@@ -118,3 +119,18 @@ def qt_version(desktop):
         if application.name == name and application.get_toolkit_name() == "Qt":
             return tuple(int(part) for part in application.get_toolkit_version().split(".")[:2])
     raise Failure(f"{name} is not on the accessibility bus")
+
+
+def close_form1(desktop):
+    """Closes Form1 by its frame: the run ends with status 0, having made no socket of
+    its own and written nothing to standard error."""
+    desktop.close_frame(TITLE["Form1"])
+    try:
+        status = desktop.app.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 10 s after Form1 was closed")
+    expect(status, 0, "the exit status after Form1 was closed")
+    expect([name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
+            if name == f"at-spi2-socket-{desktop.app.pid}"], [], "the program's accessibility socket")
+    with open(desktop.stderr_path) as stderr:
+        expect(stderr.read(), "", "what the program wrote to standard error")

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from form_facts import (ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED,  # noqa: E402
                         PUSH_BUTTON, TITLE, alt)
 
-from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, baseline_of, by_keys, by_mouse,  # noqa: E402
+from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, baseline_of, by_keys, by_mouse, close_form1,  # noqa: E402
                      choose_by_mouse, expect, expect_installed, menu_by_keys, menu_item, open_popups, popup_of,
                      press, qt_version, showing)
 from pictures import (client_on_screen, colours_in_row, colours_on_screen, picture_of_client,  # noqa: E402
@@ -1406,21 +1406,6 @@ def change_close_and_press(desktop, select):
         desktop.keys(title, "Return")
         desktop.wait_for_no_frame(title)
         expect(desktop.app.poll(), None, f'the program after Enter on "{PUSH_BUTTON[title]}"')
-
-
-def close_form1(desktop):
-    """Closes Form1 by its frame: the run ends with status 0, having made no socket of
-    its own and written nothing to standard error."""
-    desktop.close_frame(TITLE["Form1"])
-    try:
-        status = desktop.app.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program still runs 10 s after Form1 was closed")
-    expect(status, 0, "the exit status after Form1 was closed")
-    expect([name for name in os.listdir(desktop.env["XDG_RUNTIME_DIR"])
-            if name == f"at-spi2-socket-{desktop.app.pid}"], [], "the program's accessibility socket")
-    with open(desktop.stderr_path) as stderr:
-        expect(stderr.read(), "", "what the program wrote to standard error")
 
 
 def qt_large_text_on_gnome_wayland(program, output_dir):

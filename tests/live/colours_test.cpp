@@ -9,13 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVersionNumber>
 
 #include <cmath>
 
@@ -118,38 +116,32 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<bool>("highContrast");
-        QTest::addColumn<ProgramColours>("beforeQt68");
-        QTest::addColumn<ProgramColours>("fromQt68");
+        QTest::addColumn<ProgramColours>("colours");
         const auto row = [](const char* what, const char* scheme, const char* theme, bool high,
-                            ProgramColours before, ProgramColours from) {
+                            ProgramColours colours) {
             QTest::newRow(what) << QString::fromLatin1(scheme) << QString::fromLatin1(theme) << high
-                                << before << from;
+                                << colours;
         };
         using enum ProgramColours;
-        row("GNOME's default", "default", "Adwaita", false, Desktops, Desktops);
-        row("Appearance: Dark", "prefer-dark", "Adwaita", false, Dark, Dark);
-        row("dark, with the dark GTK theme too", "prefer-dark", "Adwaita-dark", false, Dark, Dark);
-        row("a dark GTK theme, which Qt follows", "default", "Adwaita-dark", false, Desktops,
-            Desktops);
-        row("Appearance: Light", "prefer-light", "Adwaita", false, Desktops, Desktops);
-        row("GNOME before 42: no scheme", "", "Adwaita", false, Desktops, Desktops);
-        row("Accessibility: High Contrast", "default", "Adwaita", true, HighContrast, Desktops);
-        row("high contrast in the dark", "prefer-dark", "Adwaita", true, HighContrastInverse,
-            Desktops);
-        row("the HighContrast theme", "default", "HighContrast", false, HighContrast, Desktops);
-        row("the inverse theme", "default", "HighContrastInverse", false, HighContrastInverse,
-            Desktops);
+        row("GNOME's default", "default", "Adwaita", false, Desktops);
+        row("Appearance: Dark", "prefer-dark", "Adwaita", false, Dark);
+        row("dark, with the dark GTK theme too", "prefer-dark", "Adwaita-dark", false, Dark);
+        row("a dark GTK theme, which Qt follows", "default", "Adwaita-dark", false, Desktops);
+        row("Appearance: Light", "prefer-light", "Adwaita", false, Desktops);
+        row("GNOME before 42: no scheme", "", "Adwaita", false, Desktops);
+        row("Accessibility: High Contrast", "default", "Adwaita", true, HighContrast);
+        row("high contrast in the dark", "prefer-dark", "Adwaita", true, HighContrastInverse);
+        row("the HighContrast theme", "default", "HighContrast", false, HighContrast);
+        row("the inverse theme", "default", "HighContrastInverse", false, HighContrastInverse);
     }
 
     void gnomeSettings() {
         QFETCH(QString, scheme);
         QFETCH(QString, theme);
         QFETCH(bool, highContrast);
-        QFETCH(ProgramColours, beforeQt68);
-        QFETCH(ProgramColours, fromQt68);
+        QFETCH(ProgramColours, colours);
         const GnomeColours settings{scheme.toStdString(), theme.toStdString(), highContrast};
-        QCOMPARE(coloursOnGnome(settings, QtFollowsHighContrast::No), beforeQt68);
-        QCOMPARE(coloursOnGnome(settings, QtFollowsHighContrast::Yes), fromQt68);
+        QCOMPARE(coloursOnGnome(settings), colours);
     }
 
     void followers_data() {
@@ -318,15 +310,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(live.form1()), dark, 1000);
         QCOMPARE(drawnBackground(check), dark);
 
-        if (QLibraryInfo::version() < QVersionNumber(6, 8)) {
-            set("org.gnome.desktop.a11y.interface", "high-contrast", "true");
-            const QColor black =
-                programPalette(ProgramColours::HighContrastInverse)->color(QPalette::Window);
-            QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(check), black, 1000);
-            set(interface, "color-scheme", "default");
-            QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(check), QColor(Qt::white), 1000);
-            set("org.gnome.desktop.a11y.interface", "high-contrast", "false");
-        }
+        // High contrast in the dark is white on black; without the dark style, black
+        // on white.
+        set("org.gnome.desktop.a11y.interface", "high-contrast", "true");
+        const QColor black =
+            programPalette(ProgramColours::HighContrastInverse)->color(QPalette::Window);
+        QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(check), black, 1000);
+        set(interface, "color-scheme", "default");
+        QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(check), QColor(Qt::white), 1000);
+        set("org.gnome.desktop.a11y.interface", "high-contrast", "false");
         set(interface, "color-scheme", "default");
         QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(check), own, 1000);
         QCOMPARE(QApplication::palette().color(QPalette::Window), desktops.color(QPalette::Window));

@@ -9,22 +9,18 @@ namespace controls::appearance {
 // asked for and Qt does not follow.
 enum class ProgramColours { Desktops, Dark, HighContrast, HighContrastInverse };
 
-// Whether the running Qt follows GNOME's high contrast itself: its GTK theme takes the
-// colours of GTK's HighContrast themes from Qt 6.8 on (checked on Qt 6.4.2 and 6.8.2).
-enum class QtFollowsHighContrast { No, Yes };
-
 // The colours for GNOME's settings. High contrast is asked for by Accessibility's switch
 // or by the theme of that name, white on black with the inverse theme or a dark scheme;
-// a dark style by the scheme "prefer-dark", which Qt does not follow on any version
-// (6.4.2, 6.8.2). A dark GTK theme ("Adwaita-dark") Qt follows itself.
-constexpr ProgramColours coloursOnGnome(const GnomeColours& settings, QtFollowsHighContrast qt) {
+// a dark style by the scheme "prefer-dark". Qt does not follow the dark scheme on any
+// version checked (6.4.2, 6.8.2). It does not follow high contrast before 6.8, and from
+// 6.8 on gives a palette whose greyed text stands at 4:1 on white (the desktop scenario
+// qt_colours_alone_on_gnome measures it): the program's own palettes are given for both.
+// A dark GTK theme ("Adwaita-dark") Qt follows itself, and is left to it.
+constexpr ProgramColours coloursOnGnome(const GnomeColours& settings) {
     const bool inverse = settings.gtkTheme == "HighContrastInverse";
     const bool dark = settings.colourScheme == "prefer-dark";
-    if (settings.highContrast || inverse || settings.gtkTheme == "HighContrast") {
-        if (qt == QtFollowsHighContrast::Yes)
-            return ProgramColours::Desktops;
+    if (settings.highContrast || inverse || settings.gtkTheme == "HighContrast")
         return inverse || dark ? ProgramColours::HighContrastInverse : ProgramColours::HighContrast;
-    }
     return dark ? ProgramColours::Dark : ProgramColours::Desktops;
 }
 

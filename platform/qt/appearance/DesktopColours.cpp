@@ -8,11 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLibraryInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QVersionNumber>
 
 namespace controls::appearance {
 
@@ -62,10 +60,7 @@ private:
     void update() {
         if (!m_settings)
             return;
-        const QtFollowsHighContrast qt = QLibraryInfo::version() >= QVersionNumber(6, 8)
-                                             ? QtFollowsHighContrast::Yes
-                                             : QtFollowsHighContrast::No;
-        m_palette.give(programPalette(coloursOnGnome(m_settings->read(), qt)));
+        m_palette.give(programPalette(coloursOnGnome(m_settings->read())));
     }
 
     Coalesced m_update;
