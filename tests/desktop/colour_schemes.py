@@ -291,6 +291,33 @@ BREEZE_LIGHT_WINDOW, BREEZE_DARK_WINDOW = (239, 240, 241), (42, 46, 50)
 PLASMAS_GREYED = 2.6
 
 
+def apply_plasma_colours(desktop, colours):
+    """A change of Plasma's colours as its colour settings make it, to be made later:
+    kdeglobals written anew with the colours given (none for Breeze Light), and
+    Plasma's signals of the change."""
+    def change():
+        folder = os.path.join(desktop.dir, ".config")
+        with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as file:
+            file.write(kde.KDEGLOBALS + colours)
+        os.replace(file.name, os.path.join(folder, "kdeglobals"))
+        # What Plasma says of the change: KConfig's signal of the groups and
+        # keys changed, which Breeze's style reads for the menu bar's
+        # colours, and the older signal of a new palette.
+        groups = {}
+        for group, key in re.findall(r"^\[([^\]]+)\]|^(\w+)=", BREEZE_DARK, re.M):
+            if group:
+                current = groups.setdefault(group, [])
+            else:
+                current.append(key.encode())
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        bus.emit_signal(None, "/kdeglobals", "org.kde.kconfig.notify", "ConfigChanged",
+                        GLib.Variant("(a{saay})", (groups,)))
+        bus.flush_sync()
+        desktop.run(["dbus-send", "--session", "--type=signal", "/KGlobalSettings",
+                     "org.kde.KGlobalSettings.notifyChange", "int32:0", "int32:0"])
+    return change
+
+
 def kde_colours(program, output_dir):
     """Plasma on X11 (KWin, its settings file): a fresh user's settings, which name no
     colours, give Breeze Light's, Plasma's default; Breeze Dark applied while the
@@ -304,39 +331,17 @@ def kde_colours(program, output_dir):
         print(f"a fresh user's settings: {at_start}")
         expect(at_start.background, BREEZE_LIGHT_WINDOW, "Form1's background with no colours in kdeglobals")
 
-        def apply(colours):
-            def change():
-                folder = os.path.join(desktop.dir, ".config")
-                with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as file:
-                    file.write(kde.KDEGLOBALS + colours)
-                os.replace(file.name, os.path.join(folder, "kdeglobals"))
-                # What Plasma says of the change: KConfig's signal of the groups and
-                # keys changed, which Breeze's style reads for the menu bar's
-                # colours, and the older signal of a new palette.
-                groups = {}
-                for group, key in re.findall(r"^\[([^\]]+)\]|^(\w+)=", BREEZE_DARK, re.M):
-                    if group:
-                        current = groups.setdefault(group, [])
-                    else:
-                        current.append(key.encode())
-                bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-                bus.emit_signal(None, "/kdeglobals", "org.kde.kconfig.notify", "ConfigChanged",
-                                GLib.Variant("(a{saay})", (groups,)))
-                bus.flush_sync()
-                desktop.run(["dbus-send", "--session", "--type=signal", "/KGlobalSettings",
-                             "org.kde.KGlobalSettings.notifyChange", "int32:0", "int32:0"])
-            return change
 
-        look = follows(desktop, output_dir, "breeze-dark", apply(BREEZE_DARK),
+        look = follows(desktop, output_dir, "breeze-dark", apply_plasma_colours(desktop, BREEZE_DARK),
                        lambda colour: colour == BREEZE_DARK_WINDOW, shown, hidden)
         look.expect_readable("Breeze Dark", text=7, greyed=PLASMAS_GREYED)
-        look = follows(desktop, output_dir, "breeze-light", apply(""),
+        look = follows(desktop, output_dir, "breeze-light", apply_plasma_colours(desktop, ""),
                        lambda colour: colour == BREEZE_LIGHT_WINDOW, shown, hidden)
         expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
                "the menu bar's background and greyed text with Breeze Light again")
 
         # Breeze Dark chosen before the program starts, as a person's settings are.
-        apply(BREEZE_DARK)()
+        apply_plasma_colours(desktop, BREEZE_DARK)()
         close_form1(desktop)
         desktop.start_program()
         shown, _ = start_with_two_windows(desktop)
@@ -345,3 +350,38 @@ def kde_colours(program, output_dir):
         expect(look.background, BREEZE_DARK_WINDOW, "Form1's background with Breeze Dark at start")
         look.expect_readable("Breeze Dark at start", text=7, greyed=PLASMAS_GREYED)
 
+
+# KDE's platform theme for Qt 6 programs (Plasma 6, Debian 13).
+PLASMA_THEME = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/KDEPlasmaPlatformTheme6.so"
+
+
+def qt_colours_alone_on_kde(program, output_dir):
+    """Whether Qt alone, on the same windows written in Qt alone, still does not give
+    what the program gives on Plasma where KDE's platform theme for Qt 6 is missing
+    (PlasmaColoursFollower, platform/qt/appearance/DesktopColours.cpp): Qt's own
+    reading of Plasma's settings gives its old grey (214, 210, 208) where they name no
+    colours, and misses a change of them while it runs. Where KDE's theme is installed,
+    the program leaves Plasma's colours to it: Qt alone then gives Breeze Light and
+    follows Breeze Dark applied while it runs. Fails, naming the repair, where this no
+    longer holds."""
+    expect_installed(DESKTOPS["kde"][0])
+    plasma_theme = os.path.exists(PLASMA_THEME)
+    with Desktop(baseline_of(program), display="kde-x11").start(with_program=False) as desktop:
+        desktop.start_program(on_bus=False)
+        version = loaded_qt_version(desktop.app.pid)
+        wait_painted(desktop, TITLE["Form1"])
+        fresh = corner(desktop, TITLE["Form1"])
+        apply_plasma_colours(desktop, BREEZE_DARK)()
+        try:
+            wait_until(lambda: corner(desktop, TITLE["Form1"]) == BREEZE_DARK_WINDOW, "Breeze Dark", timeout=3)
+            followed = True
+        except Failure:
+            followed = False
+    print(f"Qt {version} alone on Plasma, KDE's theme {'installed' if plasma_theme else 'missing'}: "
+          f"a fresh user's settings give {fresh}, Breeze Dark while it runs {'is' if followed else 'is not'} followed")
+    if plasma_theme and (fresh != BREEZE_LIGHT_WINDOW or not followed):
+        raise Failure(f"Qt {version} alone with KDE's platform theme does not give Plasma's colours: the program's "
+                      "PlasmaColoursFollower (platform/qt/appearance/DesktopColours.cpp) is needed with it too")
+    if not plasma_theme and fresh == BREEZE_LIGHT_WINDOW and followed:
+        raise Failure(f"Qt {version} alone gives Plasma's colours without KDE's platform theme: the program's "
+                      "PlasmaColoursFollower (platform/qt/appearance/DesktopColours.cpp) may go")

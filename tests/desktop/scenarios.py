@@ -2083,6 +2083,7 @@ SCENARIOS = {
     "gnome_wayland_colours": lambda program, output: colour_schemes.gnome_colours(program, output, "gnome"),
     "qt_colours_alone_on_gnome": colour_schemes.qt_colours_alone_on_gnome,
     "kde_colours": colour_schemes.kde_colours,
+    "qt_colours_alone_on_kde": colour_schemes.qt_colours_alone_on_kde,
 }
 
 if __name__ == "__main__":
