@@ -213,43 +213,89 @@ def last_title(desktop):
     return (x + start - 1, bar[1], columns[-1] - start + 3, bar[3])
 
 
-def qt_colours_alone_on_gnome(program, output_dir):
+def xfconf(desktop, value):
+    """Sets Xfce's style (Appearance's: the XSETTINGS channel's theme name) as Xfce's
+    settings set it, or with value None gives it back its default."""
+    command = ["xfconf-query", "-c", "xsettings", "-p", "/Net/ThemeName"]
+    desktop.run(command + (["-n", "-t", "string", "-s", value] if value else ["-r"]))
+
+
+def gsettings_reset(desktop, schema, key, value):
+    """GNOME's colour settings given back their defaults, then one of them set."""
+    for reset in ("org.gnome.desktop.interface", "org.gnome.desktop.a11y.interface"):
+        desktop.run(["gsettings", "reset-recursively", reset])
+    desktop.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
+    if schema:
+        desktop.run(["gsettings", "set", schema, key, value])
+
+
+# For each desktop whose colours the program gives where Qt does not, its display and
+# the settings looked at: by name, how a person makes it.
+QT_ALONE_SETTINGS = {
+    "gnome": ("gnome-x11", [
+        ("defaults", lambda desktop: gsettings_reset(desktop, None, None, None)),
+        ("dark", lambda desktop: gsettings_reset(desktop, "org.gnome.desktop.interface", "color-scheme",
+                                                 "prefer-dark")),
+        ("high contrast", lambda desktop: gsettings_reset(desktop, "org.gnome.desktop.a11y.interface",
+                                                          "high-contrast", "true")),
+    ]),
+    "xfce": ("xfce-x11", [
+        ("defaults", lambda desktop: xfconf(desktop, None)),
+        ("high contrast", lambda desktop: xfconf(desktop, "HighContrast")),
+    ]),
+}
+
+
+def qt_colours_alone(program, output_dir, kind):
     """Whether Qt alone, on the same windows written in Qt alone, still does not give
-    what the program gives for GNOME's dark style and high contrast
-    (coloursOnGnome, platform/qt/appearance/ColourChoice.h): on Qt 6.4 and 6.8 it keeps
-    its light colours for the dark style, and for high contrast it keeps them (6.4) or
-    gives greyed text below 4.5:1 (6.8). Each setting is made before Qt starts, as a
-    person's are. Fails, naming the repair, where Qt alone gives a dark style, or
-    greyed text at 4.5:1 in high contrast."""
-    expect_installed(DESKTOPS["gnome"][0])
-    with Desktop(baseline_of(program), display="gnome-x11").start(with_program=False) as desktop:
+    what the program gives for GNOME's dark style and for GNOME's and Xfce's high
+    contrast (coloursOnGnome and coloursOnXfce, platform/qt/appearance/ColourChoice.h):
+    on Qt 6.4 and 6.8 it keeps its light colours for the dark style, and for high
+    contrast it keeps them (6.4) or gives greyed text below 4.5:1 (6.8). Each setting
+    is made before Qt starts, as a person's are. Fails, naming the repair, where Qt
+    alone gives a dark style, or greyed text at 4.5:1 in high contrast."""
+    expect_installed(DESKTOPS[kind][0])
+    display, settings = QT_ALONE_SETTINGS[kind]
+    with Desktop(baseline_of(program), display=display).start(with_program=False) as desktop:
         looks = {}
-        for name, schema, key, value in (("defaults", None, None, None),
-                                         ("dark", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"),
-                                         ("high contrast", "org.gnome.desktop.a11y.interface", "high-contrast",
-                                          "true")):
-            desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.interface"])
-            desktop.run(["gsettings", "reset-recursively", "org.gnome.desktop.a11y.interface"])
-            desktop.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
-            if schema:
-                desktop.run(["gsettings", "set", schema, key, value])
+        for name, setting in settings:
+            setting(desktop)
             # Qt alone, with GTK's accessibility bridge beside its own, is found on the
             # screen alone.
             desktop.start_program(on_bus=False)
             version = loaded_qt_version(desktop.app.pid)
             wait_painted(desktop, TITLE["Form1"])
             looks[name] = (corner(desktop, TITLE["Form1"]), text_contrast(desktop, last_title(desktop)))
-            print(f"Qt {version} alone, GNOME's {name}: Form1's background {looks[name][0]}, "
+            print(f"Qt {version} alone, {kind}'s {name}: Form1's background {looks[name][0]}, "
                   f"greyed Exit {looks[name][1][0]:.2f}:1")
             desktop.close_frame(TITLE["Form1"])
             wait_until(lambda: desktop.app.poll() is not None, "Qt alone to end")
-    if dark(looks["dark"][0]):
+    if "dark" in looks and dark(looks["dark"][0]):
         raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
                       "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")
     if looks["high contrast"][1][0] >= 4.5:
-        raise Failure(f"Qt {version} alone gives greyed text at {looks['high contrast'][1][0]:.2f}:1 in GNOME's "
-                      "high contrast: the program's own high-contrast palettes (coloursOnGnome, "
-                      "platform/qt/appearance/ColourChoice.h) may go")
+        raise Failure(f"Qt {version} alone gives greyed text at {looks['high contrast'][1][0]:.2f}:1 in {kind}'s "
+                      "high contrast: the program's own high-contrast palettes (coloursOn..., "
+                      "platform/qt/appearance/ColourChoice.h) may go there")
+
+
+def xfce_colours(program, output_dir):
+    """Xfce on X11 (xfwm4, xfsettingsd, Qt's GTK theme), Appearance's style changed
+    while the program runs as Xfce's settings change it: HighContrast gives every
+    window text at 7:1 and greyed text at 4.5:1; Xfce's default style again gives back
+    what the program showed at start."""
+    expect_installed(DESKTOPS["xfce"][0])
+    with Desktop(program, display="xfce-x11").start() as desktop:
+        shown, hidden = start_with_two_windows(desktop)
+        at_start = Look(desktop, shown)
+        print(f"Xfce's default style: {at_start}")
+        look = follows(desktop, output_dir, "xfce-high-contrast", lambda: xfconf(desktop, "HighContrast"),
+                       lambda colour: colour != at_start.background, shown, hidden)
+        look.expect_readable("Xfce's HighContrast", text=7, greyed=4.5)
+        look = follows(desktop, output_dir, "xfce-default", lambda: xfconf(desktop, None),
+                       lambda colour: colour == at_start.background, shown, hidden)
+        expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
+               "the menu bar's background and greyed text with Xfce's default style again")
 
 
 # Plasma's Breeze Dark colours, as Plasma's colour settings write them into kdeglobals.

@@ -2081,7 +2081,9 @@ SCENARIOS = {
     "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
     "gnome_colours": colour_schemes.gnome_colours,
     "gnome_wayland_colours": lambda program, output: colour_schemes.gnome_colours(program, output, "gnome"),
-    "qt_colours_alone_on_gnome": colour_schemes.qt_colours_alone_on_gnome,
+    "qt_colours_alone_on_gnome": lambda program, output: colour_schemes.qt_colours_alone(program, output, "gnome"),
+    "xfce_colours": colour_schemes.xfce_colours,
+    "qt_colours_alone_on_xfce": lambda program, output: colour_schemes.qt_colours_alone(program, output, "xfce"),
     "kde_colours": colour_schemes.kde_colours,
     "qt_colours_alone_on_kde": colour_schemes.qt_colours_alone_on_kde,
 }

@@ -144,6 +144,24 @@ private slots:
         QCOMPARE(coloursOnGnome(settings), colours);
     }
 
+    void xfceThemes_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<ProgramColours>("colours");
+        QTest::newRow("Xfce's default") << "Adwaita" << ProgramColours::Desktops;
+        QTest::newRow("a dark theme, which Qt follows")
+            << "Adwaita-dark" << ProgramColours::Desktops;
+        QTest::newRow("HighContrast") << "HighContrast" << ProgramColours::HighContrast;
+        QTest::newRow("its inverse")
+            << "HighContrastInverse" << ProgramColours::HighContrastInverse;
+        QTest::newRow("no answer from xfconfd") << "" << ProgramColours::Desktops;
+    }
+
+    void xfceThemes() {
+        QFETCH(QString, theme);
+        QFETCH(ProgramColours, colours);
+        QCOMPARE(coloursOnXfce(theme.toStdString()), colours);
+    }
+
     void followers_data() {
         QTest::addColumn<QByteArray>("desktops");
         QTest::addColumn<QByteArray>("theme");
@@ -161,7 +179,9 @@ private slots:
         row("Plasma with KDE's theme for Qt 6", "KDE", "", true, Follower::None);
         row("Plasma, Qt told the GTK theme", "KDE", "gtk3", false, Follower::None);
         row("Plasma, Qt told another theme", "KDE", "qt6ct", false, Follower::None);
-        row("Xfce", "XFCE", "", false, Follower::None);
+        row("Xfce", "XFCE", "", false, Follower::Xfce);
+        row("Xfce, Qt told its GTK theme", "XFCE", "gtk3", false, Follower::Xfce);
+        row("MATE", "MATE", "", false, Follower::None);
         row("no desktop named", "", "", false, Follower::None);
     }
 

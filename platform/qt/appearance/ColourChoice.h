@@ -2,6 +2,8 @@
 
 #include "platform/qt/appearance/GnomeColourSettings.h"
 
+#include <string_view>
+
 namespace controls::appearance {
 
 // The colours that the program gives all its windows: the desktop's, as Qt's platform
@@ -22,6 +24,18 @@ constexpr ProgramColours coloursOnGnome(const GnomeColours& settings) {
     if (settings.highContrast || inverse || settings.gtkTheme == "HighContrast")
         return inverse || dark ? ProgramColours::HighContrastInverse : ProgramColours::HighContrast;
     return dark ? ProgramColours::Dark : ProgramColours::Desktops;
+}
+
+// The colours for Xfce's theme: its HighContrast themes, which Qt does not follow
+// before 6.8 and from 6.8 on follows with greyed text below 4.5:1 (the desktop scenario
+// qt_colours_alone_on_xfce measures it). Any other theme, dark ones too, Qt follows
+// through its GTK theme.
+constexpr ProgramColours coloursOnXfce(std::string_view theme) {
+    if (theme == "HighContrast")
+        return ProgramColours::HighContrast;
+    if (theme == "HighContrastInverse")
+        return ProgramColours::HighContrastInverse;
+    return ProgramColours::Desktops;
 }
 
 } // namespace controls::appearance

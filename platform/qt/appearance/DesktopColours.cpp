@@ -2,6 +2,7 @@
 
 #include "platform/qt/appearance/GnomeColourSettings.h"
 #include "platform/qt/appearance/Palettes.h"
+#include "platform/qt/appearance/XfceColourSettings.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -65,6 +66,25 @@ private:
 
     Coalesced m_update;
     std::unique_ptr<GnomeColourSettings> m_settings;
+    PaletteKeeper m_palette;
+};
+
+class XfceColoursFollower final : public QObject {
+public:
+    explicit XfceColoursFollower(QObject* parent)
+        : QObject(parent), m_update(this, [this] { update(); }),
+          m_settings(XfceColourSettings::open([this] { m_update.schedule(); })) {
+        update();
+    }
+
+private:
+    void update() {
+        if (m_settings)
+            m_palette.give(programPalette(coloursOnXfce(m_settings->themeName())));
+    }
+
+    Coalesced m_update;
+    std::unique_ptr<XfceColourSettings> m_settings;
     PaletteKeeper m_palette;
 };
 
@@ -153,6 +173,8 @@ Follower followerFor(QByteArrayView desktops, QByteArrayView theme, bool plasmaT
         return Follower::Gnome;
     if (names.contains("KDE") && !gtk && !plasmaThemeInstalled)
         return Follower::Plasma;
+    if (names.contains("XFCE") && theme != "kde")
+        return Follower::Xfce;
     return Follower::None;
 }
 
@@ -164,14 +186,16 @@ QObject* follow(Follower follower) {
         return new GnomeColoursFollower(qApp);
     case Follower::Plasma:
         return new PlasmaColoursFollower(qApp);
+    case Follower::Xfce:
+        return new XfceColoursFollower(qApp);
     }
     return nullptr;
 }
 
 void followDesktopColours() {
     const QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP");
-    // Away from GNOME and Plasma this costs two looks at the environment.
-    if (!desktops.contains("GNOME") && !desktops.contains("KDE"))
+    // Away from these desktops this costs two looks at the environment.
+    if (!desktops.contains("GNOME") && !desktops.contains("KDE") && !desktops.contains("XFCE"))
         return;
     follow(followerFor(desktops, qgetenv("QT_QPA_PLATFORMTHEME"), plasmaThemeInstalled()));
 }

@@ -7,7 +7,7 @@ class QObject;
 namespace controls::appearance {
 
 // Whose colour settings the program follows itself.
-enum class Follower { None, Gnome, Plasma };
+enum class Follower { None, Gnome, Plasma, Xfce };
 
 // The follower for a session: its desktops (XDG_CURRENT_DESKTOP), the platform theme that
 // the user has given Qt (QT_QPA_PLATFORMTHEME, empty for none), and whether KDE's
@@ -22,6 +22,7 @@ QObject* follow(Follower follower);
 // platform theme does not, at start and whenever the user changes them, shown windows
 // and hidden ones alike:
 // - on GNOME, its dark style and its high contrast (coloursOnGnome);
+// - on Xfce, its HighContrast themes (coloursOnXfce);
 // - on Plasma, where Qt reads Plasma's colours itself (no Plasma platform theme for
 //   Qt 6 installed: Debian 12), Breeze Light where Plasma's settings name no colours,
 //   and the colours again when they change, which Qt's own reading misses.
