@@ -51,15 +51,23 @@ class Look:
         x, y, _, _ = desktop.x_geometry(shown)
         left, top, width, height = labels(shown)[0]
         self.label = text_contrast(desktop, (x + left, y + top, width, height))
+        # The top edge of the last text box, which has no focus, with the window above.
+        left, top, width, _ = [place for role, _, place in CONTROLS[shown] if role == "text"][-1]
+        self.box = text_contrast(desktop, (x + left + 4, y + top - 3, width - 8, 5))
 
     def __str__(self):
         return (f"background {self.background}, menu titles {self.text[0]:.2f}:1, greyed Exit "
-                f"{self.greyed[0]:.2f}:1 ({self.greyed[2]} on {self.greyed[1]}), labels {self.label[0]:.2f}:1")
+                f"{self.greyed[0]:.2f}:1 ({self.greyed[2]} on {self.greyed[1]}), labels {self.label[0]:.2f}:1, "
+                f"a text box's frame {self.box[0]:.2f}:1")
 
-    def expect_readable(self, what, text, greyed):
+    def expect_readable(self, what, text, greyed, frame=None):
+        """Fails unless text shows at a contrast of text:1 at least, greyed text at
+        greyed:1, and a text box's frame at frame:1 where that is given (WCAG asks 3:1
+        of a control's bounds)."""
         for name, (ratio, background, colour), least in (("a menu title", self.text, text),
                                                           ("the greyed Exit", self.greyed, greyed),
-                                                          ("a label", self.label, text)):
+                                                          ("a label", self.label, text),
+                                                          ("a text box's frame", self.box, frame or 1)):
             if ratio < least:
                 raise Failure(f"{what}: {name} at {ratio:.2f}:1 ({colour} on {background}), "
                               f"not at least {least}:1")
@@ -177,7 +185,7 @@ def gnome_colours(program, output_dir, display="gnome-x11"):
         look = follows(desktop, output_dir, "high-contrast", gsettings(accessibility, "high-contrast", "true"),
                        lambda colour: colour != start_background, shown, hidden)
         if desktop.x11:
-            look.expect_readable("High Contrast", text=7, greyed=4.5)
+            look.expect_readable("High Contrast", text=7, greyed=4.5, frame=3)
 
         look = follows(desktop, output_dir, "high-contrast-off", gsettings(accessibility, "high-contrast", "false"),
                        lambda colour: colour == start_background, shown, hidden)
@@ -291,7 +299,7 @@ def xfce_colours(program, output_dir):
         print(f"Xfce's default style: {at_start}")
         look = follows(desktop, output_dir, "xfce-high-contrast", lambda: xfconf(desktop, "HighContrast"),
                        lambda colour: colour != at_start.background, shown, hidden)
-        look.expect_readable("Xfce's HighContrast", text=7, greyed=4.5)
+        look.expect_readable("Xfce's HighContrast", text=7, greyed=4.5, frame=3)
         look = follows(desktop, output_dir, "xfce-default", lambda: xfconf(desktop, None),
                        lambda colour: colour == at_start.background, shown, hidden)
         expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),

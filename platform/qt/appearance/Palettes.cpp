@@ -149,6 +149,12 @@ std::optional<QPalette> programPalette(ProgramColours colours) {
     return std::nullopt;
 }
 
+bool isHighContrast(const QPalette& palette) {
+    const QRgb window = palette.color(QPalette::Window).rgb() & RGB_MASK;
+    const QRgb text = palette.color(QPalette::WindowText).rgb() & RGB_MASK;
+    return (window == 0xffffff && text == 0x000000) || (window == 0x000000 && text == 0xffffff);
+}
+
 std::optional<QColor> plasmaColour(const QString& text) {
     const QStringList fields = text.split(QLatin1Char(','));
     if (fields.size() != 3)

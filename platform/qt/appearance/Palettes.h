@@ -14,6 +14,10 @@ namespace controls::appearance {
 // give; nullopt for the desktop's own, which Qt's platform theme gives.
 std::optional<QPalette> programPalette(ProgramColours colours);
 
+// Whether a palette is one of high contrast: black text on white, or white on black.
+// There the style draws the text boxes' frames in the text's colour (ProgramStyle).
+bool isHighContrast(const QPalette& palette);
+
 // A colour of Plasma's settings (kdeglobals) by its group and key ("Colors:Window",
 // "BackgroundNormal"); nullopt where the settings hold none that is whole.
 using PlasmaColourLookup =
