@@ -189,6 +189,13 @@ def gnome_colours(program, output_dir, display="gnome-x11"):
 
         look = follows(desktop, output_dir, "high-contrast-off", gsettings(accessibility, "high-contrast", "false"),
                        lambda colour: colour == start_background, shown, hidden)
+
+        look = follows(desktop, output_dir, "dark-theme", gsettings(interface, "gtk-theme", "Adwaita-dark"), dark,
+                       shown, hidden)
+        if desktop.x11:
+            look.expect_readable("the dark theme", text=7, greyed=2.7)
+        look = follows(desktop, output_dir, "default-theme", gsettings(interface, "gtk-theme", "Adwaita"),
+                       lambda colour: colour == start_background, shown, hidden)
         if desktop.x11:
             expect((look.text[1], look.greyed[2]), (at_start.text[1], at_start.greyed[2]),
                    "the menu bar's background and greyed text with GNOME's defaults again")
@@ -278,6 +285,20 @@ def qt_colours_alone(program, output_dir, kind):
                   f"greyed Exit {looks[name][1][0]:.2f}:1")
             desktop.close_frame(TITLE["Form1"])
             wait_until(lambda: desktop.app.poll() is not None, "Qt alone to end")
+        if kind == "gnome":
+            # A dark variant of the GTK theme, chosen while Qt alone runs.
+            settings[0][1](desktop)
+            desktop.start_program(on_bus=False)
+            wait_painted(desktop, TITLE["Form1"])
+            desktop.run(["gsettings", "set", "org.gnome.desktop.interface", "gtk-theme", "Adwaita-dark"])
+            try:
+                wait_until(lambda: dark(corner(desktop, TITLE["Form1"])), "Qt alone to follow", timeout=3)
+            except Failure:
+                print(f"Qt {version} alone keeps its colours when a dark GTK theme is chosen while it runs")
+            else:
+                raise Failure(f"Qt {version} alone follows a dark GTK theme chosen while it runs: the program's "
+                              "own dark palette for it (coloursOnGnome, platform/qt/appearance/ColourChoice.h) "
+                              "may go")
     if "dark" in looks and dark(looks["dark"][0]):
         raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
                       "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")

@@ -126,7 +126,10 @@ private slots:
         row("GNOME's default", "default", "Adwaita", false, Desktops);
         row("Appearance: Dark", "prefer-dark", "Adwaita", false, Dark);
         row("dark, with the dark GTK theme too", "prefer-dark", "Adwaita-dark", false, Dark);
-        row("a dark GTK theme, which Qt follows", "default", "Adwaita-dark", false, Desktops);
+        row("a dark GTK theme", "default", "Adwaita-dark", false, Dark);
+        row("another's dark variant", "default", "Arc-Dark", false, Dark);
+        row("a theme named dark alone", "default", "-dark", false, Desktops);
+        row("a theme whose name holds dark", "default", "Darkroom", false, Desktops);
         row("Appearance: Light", "prefer-light", "Adwaita", false, Desktops);
         row("GNOME before 42: no scheme", "", "Adwaita", false, Desktops);
         row("Accessibility: High Contrast", "default", "Adwaita", true, HighContrast);

@@ -6,6 +6,19 @@
 
 namespace controls::appearance {
 
+// Whether a GTK theme's name is that of a dark variant, as GTK names them: the theme's
+// name and "-dark" ("Adwaita-dark"; "Arc-Dark" too).
+constexpr bool isDarkVariant(std::string_view theme) {
+    constexpr std::string_view suffix = "-dark";
+    if (theme.size() <= suffix.size())
+        return false;
+    const std::string_view end = theme.substr(theme.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if ((end[i] | 0x20) != suffix[i])
+            return false;
+    return true;
+}
+
 // The colours that the program gives all its windows: the desktop's, as Qt's platform
 // theme gives them, or one of the program's own palettes for what the desktop has
 // asked for and Qt does not follow.
@@ -13,14 +26,15 @@ enum class ProgramColours { Desktops, Dark, HighContrast, HighContrastInverse };
 
 // The colours for GNOME's settings. High contrast is asked for by Accessibility's switch
 // or by the theme of that name, white on black with the inverse theme or a dark scheme;
-// a dark style by the scheme "prefer-dark". Qt does not follow the dark scheme on any
-// version checked (6.4.2, 6.8.2). It does not follow high contrast before 6.8, and from
-// 6.8 on gives a palette whose greyed text stands at 4:1 on white (the desktop scenario
-// qt_colours_alone_on_gnome measures it): the program's own palettes are given for both.
-// A dark GTK theme ("Adwaita-dark") Qt follows itself, and is left to it.
+// a dark style by the scheme "prefer-dark" or by a dark variant of a GTK theme
+// ("Adwaita-dark", "Arc-Dark"). Qt does not follow the dark scheme on any version
+// checked (6.4.2, 6.8.2); a dark theme Qt 6.4 takes at start but not when it changes.
+// High contrast Qt does not follow before 6.8, and from 6.8 on gives a palette whose
+// greyed text stands at 4:1 on white. The desktop scenario qt_colours_alone_on_gnome
+// measures all three; the program's own palettes are given for them.
 constexpr ProgramColours coloursOnGnome(const GnomeColours& settings) {
     const bool inverse = settings.gtkTheme == "HighContrastInverse";
-    const bool dark = settings.colourScheme == "prefer-dark";
+    const bool dark = settings.colourScheme == "prefer-dark" || isDarkVariant(settings.gtkTheme);
     if (settings.highContrast || inverse || settings.gtkTheme == "HighContrast")
         return inverse || dark ? ProgramColours::HighContrastInverse : ProgramColours::HighContrast;
     return dark ? ProgramColours::Dark : ProgramColours::Desktops;
