@@ -267,8 +267,11 @@ def qt_colours_alone(program, output_dir, kind):
     contrast (coloursOnGnome and coloursOnXfce, platform/qt/appearance/ColourChoice.h):
     on Qt 6.4 and 6.8 it keeps its light colours for the dark style, and for high
     contrast it keeps them (6.4) or gives greyed text below 4.5:1 (6.8). Each setting
-    is made before Qt starts, as a person's are. Fails, naming the repair, where Qt
-    alone gives a dark style, or greyed text at 4.5:1 in high contrast."""
+    is made before Qt starts, as a person's are. On GNOME, a dark GTK theme chosen
+    while Qt alone runs is followed from Qt 6.8 on and not before, where the program
+    gives its dark palette. Fails, naming the repair, where Qt alone gives a dark
+    style, greyed text at 4.5:1 in high contrast, or follows a theme's change
+    otherwise."""
     expect_installed(DESKTOPS[kind][0])
     display, settings = QT_ALONE_SETTINGS[kind]
     with Desktop(baseline_of(program), display=display).start(with_program=False) as desktop:
@@ -293,12 +296,15 @@ def qt_colours_alone(program, output_dir, kind):
             desktop.run(["gsettings", "set", "org.gnome.desktop.interface", "gtk-theme", "Adwaita-dark"])
             try:
                 wait_until(lambda: dark(corner(desktop, TITLE["Form1"])), "Qt alone to follow", timeout=3)
+                followed = True
             except Failure:
-                print(f"Qt {version} alone keeps its colours when a dark GTK theme is chosen while it runs")
-            else:
-                raise Failure(f"Qt {version} alone follows a dark GTK theme chosen while it runs: the program's "
-                              "own dark palette for it (coloursOnGnome, platform/qt/appearance/ColourChoice.h) "
-                              "may go")
+                followed = False
+            print(f"Qt {version} alone {'follows' if followed else 'does not follow'} a dark GTK theme chosen "
+                  "while it runs")
+            if followed != (version >= (6, 8)):
+                raise Failure(f"Qt {version} alone {'follows' if followed else 'does not follow'} a dark GTK theme "
+                              "chosen while it runs: QtFollowsThemeChanges (platform/qt/appearance/ColourChoice.h, "
+                              "DesktopColours.cpp) is wrong for this Qt")
     if "dark" in looks and dark(looks["dark"][0]):
         raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
                       "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")

@@ -116,35 +116,40 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<bool>("highContrast");
-        QTest::addColumn<ProgramColours>("colours");
+        QTest::addColumn<ProgramColours>("beforeQt68");
+        QTest::addColumn<ProgramColours>("fromQt68");
         const auto row = [](const char* what, const char* scheme, const char* theme, bool high,
-                            ProgramColours colours) {
+                            ProgramColours before, ProgramColours from) {
             QTest::newRow(what) << QString::fromLatin1(scheme) << QString::fromLatin1(theme) << high
-                                << colours;
+                                << before << from;
         };
         using enum ProgramColours;
-        row("GNOME's default", "default", "Adwaita", false, Desktops);
-        row("Appearance: Dark", "prefer-dark", "Adwaita", false, Dark);
-        row("dark, with the dark GTK theme too", "prefer-dark", "Adwaita-dark", false, Dark);
-        row("a dark GTK theme", "default", "Adwaita-dark", false, Dark);
-        row("another's dark variant", "default", "Arc-Dark", false, Dark);
-        row("a theme named dark alone", "default", "-dark", false, Desktops);
-        row("a theme whose name holds dark", "default", "Darkroom", false, Desktops);
-        row("Appearance: Light", "prefer-light", "Adwaita", false, Desktops);
-        row("GNOME before 42: no scheme", "", "Adwaita", false, Desktops);
-        row("Accessibility: High Contrast", "default", "Adwaita", true, HighContrast);
-        row("high contrast in the dark", "prefer-dark", "Adwaita", true, HighContrastInverse);
-        row("the HighContrast theme", "default", "HighContrast", false, HighContrast);
-        row("the inverse theme", "default", "HighContrastInverse", false, HighContrastInverse);
+        row("GNOME's default", "default", "Adwaita", false, Desktops, Desktops);
+        row("Appearance: Dark", "prefer-dark", "Adwaita", false, Dark, Dark);
+        row("dark, with the dark GTK theme too", "prefer-dark", "Adwaita-dark", false, Dark, Dark);
+        row("a dark GTK theme", "default", "Adwaita-dark", false, Dark, Desktops);
+        row("another's dark variant", "default", "Arc-Dark", false, Dark, Desktops);
+        row("a theme named dark alone", "default", "-dark", false, Desktops, Desktops);
+        row("a theme whose name holds dark", "default", "Darkroom", false, Desktops, Desktops);
+        row("Appearance: Light", "prefer-light", "Adwaita", false, Desktops, Desktops);
+        row("GNOME before 42: no scheme", "", "Adwaita", false, Desktops, Desktops);
+        row("Accessibility: High Contrast", "default", "Adwaita", true, HighContrast, HighContrast);
+        row("high contrast in the dark", "prefer-dark", "Adwaita", true, HighContrastInverse,
+            HighContrastInverse);
+        row("the HighContrast theme", "default", "HighContrast", false, HighContrast, HighContrast);
+        row("the inverse theme", "default", "HighContrastInverse", false, HighContrastInverse,
+            HighContrastInverse);
     }
 
     void gnomeSettings() {
         QFETCH(QString, scheme);
         QFETCH(QString, theme);
         QFETCH(bool, highContrast);
-        QFETCH(ProgramColours, colours);
+        QFETCH(ProgramColours, beforeQt68);
+        QFETCH(ProgramColours, fromQt68);
         const GnomeColours settings{scheme.toStdString(), theme.toStdString(), highContrast};
-        QCOMPARE(coloursOnGnome(settings), colours);
+        QCOMPARE(coloursOnGnome(settings, QtFollowsThemeChanges::No), beforeQt68);
+        QCOMPARE(coloursOnGnome(settings, QtFollowsThemeChanges::Yes), fromQt68);
     }
 
     void xfceThemes_data() {

@@ -24,20 +24,27 @@ constexpr bool isDarkVariant(std::string_view theme) {
 // asked for and Qt does not follow.
 enum class ProgramColours { Desktops, Dark, HighContrast, HighContrastInverse };
 
+// Whether the running Qt's GTK theme follows a change of GTK's theme while it runs: Qt
+// 6.8's does (checked on 6.8.2); 6.4's takes the theme at start alone (6.4.2).
+enum class QtFollowsThemeChanges { No, Yes };
+
 // The colours for GNOME's settings. High contrast is asked for by Accessibility's switch
 // or by the theme of that name, white on black with the inverse theme or a dark scheme;
 // a dark style by the scheme "prefer-dark" or by a dark variant of a GTK theme
 // ("Adwaita-dark", "Arc-Dark"). Qt does not follow the dark scheme on any version
-// checked (6.4.2, 6.8.2); a dark theme Qt 6.4 takes at start but not when it changes.
-// High contrast Qt does not follow before 6.8, and from 6.8 on gives a palette whose
-// greyed text stands at 4:1 on white. The desktop scenario qt_colours_alone_on_gnome
-// measures all three; the program's own palettes are given for them.
-constexpr ProgramColours coloursOnGnome(const GnomeColours& settings) {
+// checked (6.4.2, 6.8.2). High contrast Qt does not follow before 6.8, and from 6.8 on
+// gives a palette whose greyed text stands at 4:1 on white. A dark theme Qt follows
+// itself where it follows its changes. The desktop scenario qt_colours_alone_on_gnome
+// measures all three.
+constexpr ProgramColours coloursOnGnome(const GnomeColours& settings, QtFollowsThemeChanges qt) {
     const bool inverse = settings.gtkTheme == "HighContrastInverse";
-    const bool dark = settings.colourScheme == "prefer-dark" || isDarkVariant(settings.gtkTheme);
+    const bool darkTheme = isDarkVariant(settings.gtkTheme);
+    const bool dark = settings.colourScheme == "prefer-dark" || darkTheme;
     if (settings.highContrast || inverse || settings.gtkTheme == "HighContrast")
         return inverse || dark ? ProgramColours::HighContrastInverse : ProgramColours::HighContrast;
-    return dark ? ProgramColours::Dark : ProgramColours::Desktops;
+    if (settings.colourScheme == "prefer-dark" || (darkTheme && qt == QtFollowsThemeChanges::No))
+        return ProgramColours::Dark;
+    return ProgramColours::Desktops;
 }
 
 // The colours for Xfce's theme: its HighContrast themes, which Qt does not follow

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QVersionNumber>
 
 namespace controls::appearance {
 
@@ -61,7 +63,10 @@ private:
     void update() {
         if (!m_settings)
             return;
-        m_palette.give(programPalette(coloursOnGnome(m_settings->read())));
+        const QtFollowsThemeChanges qt = QLibraryInfo::version() >= QVersionNumber(6, 8)
+                                             ? QtFollowsThemeChanges::Yes
+                                             : QtFollowsThemeChanges::No;
+        m_palette.give(programPalette(coloursOnGnome(m_settings->read(), qt)));
     }
 
     Coalesced m_update;
