@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLibraryInfo>
@@ -26,9 +25,8 @@ public:
     void give(const std::optional<QPalette>& palette) {
         if (palette == m_given)
             return;
-        if (palette || m_given)
-            // A palette that sets no role gives the platform theme's own, and follows it.
-            QApplication::setPalette(palette.value_or(QPalette()));
+        // A palette that sets no role gives the platform theme's own, and follows it.
+        QApplication::setPalette(palette.value_or(QPalette()));
         m_given = palette;
     }
 
