@@ -334,37 +334,8 @@ def xfce_colours(program, output_dir):
 
 
 # Plasma's Breeze Dark colours, as Plasma's colour settings write them into kdeglobals.
-BREEZE_DARK = """
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=252,252,252
-
-[Colors:Header]
-BackgroundNormal=49,54,59
-ForegroundNormal=252,252,252
-
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=252,252,252
-
-[Colors:Tooltip]
-BackgroundNormal=49,54,59
-ForegroundNormal=252,252,252
-
-[Colors:View]
-BackgroundAlternate=35,38,41
-BackgroundNormal=27,30,32
-ForegroundInactive=161,169,177
-ForegroundNormal=252,252,252
-
-[Colors:Window]
-BackgroundNormal=42,46,50
-ForegroundInactive=161,169,177
-ForegroundNormal=252,252,252
-
-[General]
-ColorScheme=BreezeDark
-"""
+BREEZE_DARK = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                "breeze_dark.kdeglobals")).read()
 BREEZE_LIGHT_WINDOW, BREEZE_DARK_WINDOW = (239, 240, 241), (42, 46, 50)
 # The greyed text's contrast that Breeze Dark gives: where Breeze draws Qt 6 programs
 # (Plasma 6), the greyed Exit stands at Plasma's own 2.66:1 on the menu bar, as in

@@ -41,43 +41,22 @@ double contrast(const QColor& one, const QColor& other) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-// Plasma's settings of colour as its Breeze Dark scheme writes them, with the fonts that
-// a session keeps beside them.
-constexpr const char* breezeDarkSettings = R"([General]
-ColorScheme=BreezeDark
-font=Noto Sans,10,-1,5,50,0,0,0,0,0
-
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=252,252,252
-
-[Colors:Tooltip]
-BackgroundNormal=49,54,59
-ForegroundNormal=239,240,241
-
-[Colors:View]
-BackgroundAlternate=35,38,41
-BackgroundNormal=27,30,32
-ForegroundLink=29,153,243
-ForegroundNormal=252,252,252
-ForegroundVisited=155,89,182
-
-[Colors:Window]
-BackgroundNormal=42,46,50
-ForegroundNormal=239,240,241
-)";
-
 // What a fresh Plasma user's settings hold: fonts, and no colours.
 constexpr const char* freshSettings = R"([General]
 font=Noto Sans,10,-1,5,50,0,0,0,0,0
 )";
 
+// Plasma's settings of colour as its Breeze Dark scheme writes them, after a fresh
+// user's settings.
+QByteArray breezeDarkSettings() {
+    QFile file(QStringLiteral(CONTROLS_BREEZE_DARK));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", CONTROLS_BREEZE_DARK);
+    return QByteArray(freshSettings) + '\n' + file.readAll();
+}
+
 // Writes a settings file as Plasma does: a new file put in the old one's place.
-void writeAsPlasma(const QString& path, const char* text) {
+void writeAsPlasma(const QString& path, const QByteArray& text) {
     QSaveFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
@@ -295,7 +274,7 @@ private slots:
         const QColor breezeLight(239, 240, 241), breezeDark(42, 46, 50);
         QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(live.form1()), breezeLight, 1000);
 
-        writeAsPlasma(settings, breezeDarkSettings);
+        writeAsPlasma(settings, breezeDarkSettings());
         QTRY_COMPARE_WITH_TIMEOUT(drawnBackground(live.form1()), breezeDark, 1000);
         QCOMPARE(drawnBackground(foo), breezeDark);
         // Greyed text is the new scheme's, and readable on it.

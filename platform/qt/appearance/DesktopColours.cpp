@@ -49,47 +49,41 @@ private:
     QTimer m_timer;
 };
 
-class GnomeColoursFollower final : public QObject {
+// Follows a desktop's settings that GIO reads (GnomeColourSettings, XfceColourSettings):
+// reads them at start and after each change that they tell of, and gives the palette
+// that `choose` makes of them.
+template <class Settings> class SettingsFollower final : public QObject {
 public:
-    explicit GnomeColoursFollower(QObject* parent)
-        : QObject(parent), m_update(this, [this] { update(); }),
-          m_settings(GnomeColourSettings::open([this] { m_update.schedule(); })) {
-        update();
-    }
+    using Choose = ProgramColours (*)(const Settings&);
 
-private:
-    void update() {
-        if (!m_settings)
-            return;
-        const QtFollowsThemeChanges qt = QLibraryInfo::version() >= QVersionNumber(6, 8)
-                                             ? QtFollowsThemeChanges::Yes
-                                             : QtFollowsThemeChanges::No;
-        m_palette.give(programPalette(coloursOnGnome(m_settings->read(), qt)));
-    }
-
-    Coalesced m_update;
-    std::unique_ptr<GnomeColourSettings> m_settings;
-    PaletteKeeper m_palette;
-};
-
-class XfceColoursFollower final : public QObject {
-public:
-    explicit XfceColoursFollower(QObject* parent)
-        : QObject(parent), m_update(this, [this] { update(); }),
-          m_settings(XfceColourSettings::open([this] { m_update.schedule(); })) {
+    SettingsFollower(QObject* parent, Choose choose)
+        : QObject(parent), m_choose(choose), m_update(this, [this] { update(); }),
+          m_settings(Settings::open([this] { m_update.schedule(); })) {
         update();
     }
 
 private:
     void update() {
         if (m_settings)
-            m_palette.give(programPalette(coloursOnXfce(m_settings->themeName())));
+            m_palette.give(programPalette(m_choose(*m_settings)));
     }
 
+    const Choose m_choose;
     Coalesced m_update;
-    std::unique_ptr<XfceColourSettings> m_settings;
+    std::unique_ptr<Settings> m_settings;
     PaletteKeeper m_palette;
 };
+
+ProgramColours gnomesChoice(const GnomeColourSettings& settings) {
+    const QtFollowsThemeChanges qt = QLibraryInfo::version() >= QVersionNumber(6, 8)
+                                         ? QtFollowsThemeChanges::Yes
+                                         : QtFollowsThemeChanges::No;
+    return coloursOnGnome(settings.read(), qt);
+}
+
+ProgramColours xfcesChoice(const XfceColourSettings& settings) {
+    return coloursOnXfce(settings.themeName());
+}
 
 // Plasma's settings files, the user's first, as Plasma and Qt read them: a key's value
 // is the first file's that holds it.
@@ -186,11 +180,11 @@ QObject* follow(Follower follower) {
     case Follower::None:
         return nullptr;
     case Follower::Gnome:
-        return new GnomeColoursFollower(qApp);
+        return new SettingsFollower<GnomeColourSettings>(qApp, gnomesChoice);
     case Follower::Plasma:
         return new PlasmaColoursFollower(qApp);
     case Follower::Xfce:
-        return new XfceColoursFollower(qApp);
+        return new SettingsFollower<XfceColourSettings>(qApp, xfcesChoice);
     }
     return nullptr;
 }
