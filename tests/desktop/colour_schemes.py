@@ -99,8 +99,8 @@ def background(desktop, title, output_dir):
 def follows(desktop, output_dir, name, change, expected, shown, hidden):
     """Changes a setting while the program runs, waits until Form1's background shows
     what the setting asks for (expected(colour) is true), then shows a window that was
-    hidden meanwhile: it shows the same. Returns the look on X11, with pictures of Form1
-    and the shown window, and Form1's background on Wayland."""
+    hidden meanwhile: it shows the same. Returns the look on X11, with pictures of the
+    three windows, and Form1's background on Wayland."""
     desktop.activate(TITLE["Form1"])
     change()
     changed = time.monotonic()
@@ -120,6 +120,9 @@ def follows(desktop, output_dir, name, change, expected, shown, hidden):
     desktop.wait_for_frame(hidden)
     wait_until(lambda: background(desktop, hidden, output_dir) == seen,
                f'"{hidden}", hidden while the colours changed, to show them as Form1 does')
+    if desktop.x11:
+        desktop.screenshot(os.path.join(output_dir, f"colours-{name}-{hidden.replace(' ', '-')}.png"),
+                           desktop.x_geometry(hidden))
     hide(desktop, hidden)
     return look
 

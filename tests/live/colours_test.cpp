@@ -6,12 +6,15 @@
 #include "platform/qt/appearance/DesktopColours.h"
 #include "platform/qt/appearance/Palettes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSaveFile>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +56,23 @@ QByteArray breezeDarkSettings() {
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", CONTROLS_BREEZE_DARK);
     return QByteArray(freshSettings) + '\n' + file.readAll();
+}
+
+// How many dark pixels (a grey level below a third) a control's indicator (a check box's
+// box, an option button's circle) shows, as the control draws itself.
+int darkIndicatorPixels(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement element = qobject_cast<QRadioButton*>(button)
+                                           ? QStyle::SE_RadioButtonIndicator
+                                           : QStyle::SE_CheckBoxIndicator;
+    const QRect area = button->style()->subElementRect(element, &option, button);
+    const QImage picture = button->grab().toImage();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(picture.pixel(x, y)) < 85;
+    return count;
 }
 
 // Writes a settings file as Plasma does: a new file put in the old one's place.
@@ -256,6 +276,28 @@ private slots:
         const QPalette partial = plasmaPalette(onlyWindow);
         QCOMPARE(partial.color(QPalette::Window), QColor(42, 46, 50));
         QCOMPARE(partial.color(QPalette::Button), QColor(252, 252, 252));
+    }
+
+    // In high contrast a check box's box and an option button's circle are drawn in the
+    // text's colour, and so is the mark where one is on; a text box's frame too.
+    void highContrastControls() {
+        LiveWindows<> live;
+        QVERIFY(live.start());
+        QMainWindow* check = live.show(FormId::check);
+        QMainWindow* foo = live.show(FormId::foo);
+        QVERIFY(check && foo);
+        QApplication::setPalette(*programPalette(ProgramColours::HighContrast));
+        for (auto [window, name] : {std::pair{check, "Check1"}, std::pair{foo, "Option1"}}) {
+            auto* button = qobject_cast<QAbstractButton*>(control(window, name));
+            QVERIFY(button);
+            button->setChecked(false);
+            // The palette reaches the windows through the event loop.
+            QTRY_VERIFY2(darkIndicatorPixels(button) >= 8, name);
+            const int outline = darkIndicatorPixels(button);
+            button->setChecked(true);
+            QVERIFY2(darkIndicatorPixels(button) > outline + 4, name);
+        }
+        live.stop();
     }
 
     // Plasma's colours, read where Qt reads them only at start: a scheme applied while

@@ -15,7 +15,7 @@ namespace controls::appearance {
 std::optional<QPalette> programPalette(ProgramColours colours);
 
 // Whether a palette is one of high contrast: black text on white, or white on black.
-// There the style draws the text boxes' frames in the text's colour (ProgramStyle).
+// There the controls' frames are drawn in the text's colour (HighContrastDrawing.h).
 bool isHighContrast(const QPalette& palette);
 
 // A colour of Plasma's settings (kdeglobals) by its group and key ("Colors:Window",
