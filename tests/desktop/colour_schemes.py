@@ -88,6 +88,14 @@ def light(colour):
 SHOWN_WITHIN = 3
 
 
+def painted_corner(desktop, title):
+    """The colour of a window's empty corner once the window manager shows what the
+    program drew there: a compositing one (KWin, mutter) shows a new window black for a
+    frame or two, at its corners too. Qt alone never draws black there."""
+    return wait_until(lambda: (lambda colour: colour != (0, 0, 0) and colour)(corner(desktop, title)),
+                      f'"{title}" painted')
+
+
 def background(desktop, title, output_dir):
     """The colour of a window's empty corner: on the X screen, or on Wayland in a
     picture of GNOME Shell's screen."""
@@ -286,7 +294,7 @@ def qt_colours_alone(program, output_dir, kind):
             desktop.start_program(on_bus=False)
             version = loaded_qt_version(desktop.app.pid)
             wait_painted(desktop, TITLE["Form1"])
-            looks[name] = (corner(desktop, TITLE["Form1"]), text_contrast(desktop, last_title(desktop)))
+            looks[name] = (painted_corner(desktop, TITLE["Form1"]), text_contrast(desktop, last_title(desktop)))
             print(f"Qt {version} alone, {kind}'s {name}: Form1's background {looks[name][0]}, "
                   f"greyed Exit {looks[name][1][0]:.2f}:1")
             desktop.close_frame(TITLE["Form1"])
@@ -425,7 +433,7 @@ def qt_colours_alone_on_kde(program, output_dir):
         desktop.start_program(on_bus=False)
         version = loaded_qt_version(desktop.app.pid)
         wait_painted(desktop, TITLE["Form1"])
-        fresh = corner(desktop, TITLE["Form1"])
+        fresh = painted_corner(desktop, TITLE["Form1"])
         apply_plasma_colours(desktop, BREEZE_DARK)()
         try:
             wait_until(lambda: corner(desktop, TITLE["Form1"]) == BREEZE_DARK_WINDOW, "Breeze Dark", timeout=3)
