@@ -2,6 +2,7 @@
 
 #include "CommandRows.h"
 #include "Driving.h"
+#include "KeyboardWalks.h"
 #include "LiveWindows.h"
 #include "platform/qt/formwindows/FormWindow.h"
 #include "platform/qt/formwindows/QtPlatform.h"
@@ -98,6 +99,26 @@ constexpr FormDescription shuffledDescription{
     .menuTree = {},
 };
 CONTROLS_CHECK_DESCRIPTION(shuffledDescription);
+
+// The key of Qt's that a key of the keyboard walks is, pressed and let go.
+std::pair<Qt::Key, Qt::KeyboardModifiers> qtKeyOf(WalkKey key) {
+    constexpr std::tuple<WalkKey, Qt::Key, Qt::KeyboardModifier> keys[] = {
+        {WalkKey::Tab, Qt::Key_Tab, Qt::NoModifier},
+        {WalkKey::ShiftTab, Qt::Key_Backtab, Qt::ShiftModifier},
+        {WalkKey::Space, Qt::Key_Space, Qt::NoModifier},
+        {WalkKey::Enter, Qt::Key_Return, Qt::NoModifier},
+        {WalkKey::KeypadEnter, Qt::Key_Enter, Qt::KeypadModifier},
+        {WalkKey::Escape, Qt::Key_Escape, Qt::NoModifier},
+        {WalkKey::Up, Qt::Key_Up, Qt::NoModifier},
+        {WalkKey::Down, Qt::Key_Down, Qt::NoModifier},
+        {WalkKey::Left, Qt::Key_Left, Qt::NoModifier},
+        {WalkKey::Right, Qt::Key_Right, Qt::NoModifier},
+    };
+    for (const auto& [walkKey, qtKey, modifier] : keys)
+        if (walkKey == key)
+            return {qtKey, modifier};
+    qFatal("no Qt key for the walks' key %d", int(key));
+}
 
 } // namespace
 
@@ -372,6 +393,68 @@ private slots:
             control(shown, first)->setFocus();
             QStringList backwards(expectedFocusOrder.rbegin(), expectedFocusOrder.rend());
             QCOMPARE(focusOrder(shown, int(backwards.size()), Qt::Key_Backtab), backwards);
+        }
+    }
+
+    // The keyboard walks of the behaviour table that the Windows tests walk too, from
+    // each window's first show: after each step that holds here, the control with the
+    // focus and what the window holds.
+    void keyboardWalksHold_data() {
+        QTest::addColumn<int>("walk");
+        for (int walk = 0; walk < int(std::size(keyboardWalks)); ++walk)
+            QTest::addRow("%s", descriptionOf(keyboardWalks[walk].form).name.data()) << walk;
+    }
+    void keyboardWalksHold() {
+        QFETCH(int, walk);
+        const KeyboardWalk& keys = keyboardWalks[walk];
+        QMainWindow* shown = m_live.show(keys.form);
+        QVERIFY(shown);
+        const auto focusName = [shown] {
+            return !shown->isVisible()    ? QString()
+                   : shown->focusWidget() ? shown->focusWidget()->objectName()
+                                          : QStringLiteral("(none)");
+        };
+        QCOMPARE(focusName(), text(firstFocusedControl(descriptionOf(keys.form))));
+        QVERIFY2(!stateOf(shown).contains(" set") && !stateOf(shown).contains("\"\"\""),
+                 qPrintable(stateOf(shown)));
+        int number = 0;
+        for (const WalkStep& step : keys.steps) {
+            ++number;
+            if (!holdsOn(step, OnPlatforms::Qt))
+                continue;
+            QWindow* handle = shown->windowHandle();
+            switch (step.key) {
+            case WalkKey::EnterDown:
+                QTest::keyPress(handle, Qt::Key_Return);
+                break;
+            case WalkKey::EnterUp:
+                QTest::keyRelease(handle, Qt::Key_Return);
+                break;
+            case WalkKey::Type:
+                QTest::keyClicks(shown->focusWidget(), text(step.text));
+                break;
+            case WalkKey::Select:
+                // As a screen reader selects it: by the option's action on the bus.
+                QAccessible::queryAccessibleInterface(control(shown, step.text))
+                    ->actionInterface()
+                    ->doAction(QAccessibleActionInterface::pressAction());
+                // The action clicks the option once its press has shown.
+                QTRY_COMPARE(stateOf(shown), text(step.holds));
+                break;
+            case WalkKey::FrameClose:
+                shown->close();
+                break;
+            case WalkKey::ShowAgain:
+                QVERIFY(m_live.show(keys.form) == shown);
+                break;
+            default: {
+                const auto [key, modifiers] = qtKeyOf(step.key);
+                QTest::keyClick(handle, key, modifiers);
+            }
+            }
+            const QString where = QString("step %1: ").arg(number);
+            QCOMPARE(where + focusName(), where + text(step.focus));
+            QCOMPARE(where + stateOf(shown), where + text(step.holds));
         }
     }
 

@@ -3,13 +3,15 @@
 // so that none of them restates a title, a caption, a place or a menu item.
 //
 // For each form in registry order: its name and title, its client area, its controls
-// in tab order and its menu tree. Places are given in twips and in pixels at 96 dots
+// in tab order (each with its place in the description, "index") and its menu tree. Places are given in twips and in pixels at 96 dots
 // per inch. A menu command that the form binds names the form that it shows, found
-// by running its handler on a platform without windows.
+// by running its handler on a platform without windows. Then the keyboard walks of
+// the behaviour table, by form name, each step's key by its name in the table.
 //
 // Usage: form_facts FILE
 
 #include "FakePlatform.h"
+#include "KeyboardWalks.h"
 #include "descriptions/Twips.h"
 #include "program/Program.h"
 #include "resources/Version.h"
@@ -118,6 +120,73 @@ void writeMenu(std::string& json, const FormClass& form, std::span<const MenuDes
     json += items.empty() ? "]" : "\n" + indent + "]";
 }
 
+std::string_view walkKeyName(WalkKey key) {
+    switch (key) {
+    case WalkKey::Tab:
+        return "Tab";
+    case WalkKey::ShiftTab:
+        return "ShiftTab";
+    case WalkKey::Space:
+        return "Space";
+    case WalkKey::Enter:
+        return "Enter";
+    case WalkKey::KeypadEnter:
+        return "KeypadEnter";
+    case WalkKey::EnterDown:
+        return "EnterDown";
+    case WalkKey::EnterUp:
+        return "EnterUp";
+    case WalkKey::Escape:
+        return "Escape";
+    case WalkKey::Up:
+        return "Up";
+    case WalkKey::Down:
+        return "Down";
+    case WalkKey::Left:
+        return "Left";
+    case WalkKey::Right:
+        return "Right";
+    case WalkKey::Type:
+        return "Type";
+    case WalkKey::Select:
+        return "Select";
+    case WalkKey::FrameClose:
+        return "FrameClose";
+    case WalkKey::ShowAgain:
+        return "ShowAgain";
+    }
+    return "unknown";
+}
+
+std::string_view platformsName(OnPlatforms on) {
+    switch (on) {
+    case OnPlatforms::Both:
+        return "both";
+    case OnPlatforms::Qt:
+        return "qt";
+    case OnPlatforms::Win32:
+        return "win32";
+    }
+    return "unknown";
+}
+
+std::string walks() {
+    std::string json = " \"keyboardWalks\": {";
+    for (const KeyboardWalk& walk : keyboardWalks) {
+        json += &walk == keyboardWalks ? "\n" : ",\n";
+        json += "    " + quoted(programForms[indexOf(walk.form)].description.name) + ": [";
+        for (const WalkStep& step : walk.steps) {
+            json += &step == walk.steps.data() ? "\n" : ",\n";
+            json += "        {\"key\": " + quoted(walkKeyName(step.key)) +
+                    ", \"focus\": " + quoted(step.focus) + ", \"holds\": " + quoted(step.holds) +
+                    ", \"text\": " + quoted(step.text) +
+                    ", \"on\": " + quoted(platformsName(step.on)) + "}";
+        }
+        json += "\n    ]";
+    }
+    return json + "\n }";
+}
+
 std::string facts() {
     std::string json = "{\"version\": {\"file\": " + quoted(version::fileVersionText) +
                        ", \"product\": " + quoted(version::productVersionText) + "},\n";
@@ -140,7 +209,8 @@ std::string facts() {
                     ", \"kind\": " + quoted(kindName(control->kind)) +
                     ", \"caption\": " + (control->caption ? quoted(*control->caption) : "null") +
                     ", \"text\": " + quoted(shownText(control->caption.value_or(""))) +
-                    ", \"tabIndex\": " + std::to_string(control->tabIndex) + ",\n";
+                    ", \"tabIndex\": " + std::to_string(control->tabIndex) +
+                    ", \"index\": " + std::to_string(control - description.controls.data()) + ",\n";
             json +=
                 "         " +
                 inTwipsAndPixels({control->left, control->top, control->width, control->height}) +
@@ -151,7 +221,7 @@ std::string facts() {
         writeMenu(json, form, description.menuTree, 0, 1);
         json += "}";
     }
-    return json + "\n]}\n";
+    return json + "\n],\n" + walks() + "}\n";
 }
 
 } // namespace

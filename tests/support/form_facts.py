@@ -23,6 +23,7 @@ VERSION = _FACTS["version"]
 # Every form in registry order, the main window's first, as the build wrote it.
 FORMS = _FACTS["forms"]
 BY_TITLE = {form["title"]: form for form in FORMS}
+BY_NAME = {form["name"]: form for form in FORMS}
 
 # The role that the accessibility bus gives each kind of control.
 ROLES = {
@@ -115,3 +116,37 @@ ACCESS_KEY = dict(_access_keys(FORMS[0]["menu"]))
 def alt(name):
     """The chord that opens a title of the menu bar, by the item's name."""
     return f"alt+{ACCESS_KEY[name]}"
+
+
+# Each control's name in its description, by its form's name and its place there.
+CONTROL_NAMES = {form["name"]: {control["index"]: control["name"] for control in form["controls"]}
+                 for form in FORMS}
+
+# The keyboard walks of the behaviour table, which the tests inside the processes walk
+# too, by form name, each from the window's first show: for each step its key, the
+# control that has the focus after it by name (empty once the window is hidden), what
+# the window holds, the text that it types or the option that another program selects,
+# and the platforms that it holds on ("both", "qt" or "win32").
+KEYBOARD_WALKS = _FACTS["keyboardWalks"]
+
+
+def first_focused(form):
+    """The control that has the focus when a window is first shown: the first in tab
+    order that can take it, as every control but a label can."""
+    return next(control["name"] for control in BY_NAME[form]["controls"] if control["kind"] != "label")
+
+
+def holdings(checked, texts):
+    """What a window holds as the keyboard walks write it, from each option's and box's
+    state and each text box's text by the controls' names: each option and box "set"
+    or "clear", each text box's text in quotes, in name order."""
+    held = [f"{name} {'set' if on else 'clear'}" for name, on in checked.items()]
+    held += [f'{name} "{text}"' for name, text in texts.items()]
+    return ", ".join(sorted(held))
+
+
+def cleared(form):
+    """What a window holds when first shown: nothing set, nothing typed."""
+    controls = BY_NAME[form]["controls"]
+    return holdings({c["name"]: False for c in controls if c["kind"] in ("option button", "check box")},
+                    {c["name"]: "" for c in controls if c["kind"] == "text box"})

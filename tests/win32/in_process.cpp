@@ -12,6 +12,7 @@
 #include "platform/win32/support/Dpi.h"
 #include "platform/win32/textbox/TextBox.h"
 #include "program/Program.h"
+#include "tests/support/KeyboardWalks.h"
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -574,6 +576,193 @@ void menuCommands() {
     }
 }
 
+// Hands on the messages waiting in the queue as the program's loop does, the form
+// windows taking their keys first.
+void deliverPending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        Win32Platform::deliver(message);
+}
+
+// A key as the keyboard gives it to the control with the focus: down, then up unless
+// it is held. Shift is held through a Shift+Tab as the system's key state shows it.
+void pressKey(UINT key, bool down, bool up, bool shift = false, bool extended = false) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    const BYTE shiftBefore = state[VK_SHIFT];
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    const LPARAM flags = LPARAM(1) | LPARAM(scan) << 16 | (extended ? LPARAM(1) << 24 : 0);
+    if (down && GetFocus())
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, flags);
+    deliverPending();
+    if (up && GetFocus())
+        PostMessageW(GetFocus(), WM_KEYUP, key, flags | LPARAM(3) << 30);
+    deliverPending();
+    state[VK_SHIFT] = shiftBefore;
+    SetKeyboardState(state);
+}
+
+// What a window holds, written as the walks write it: each option and box "set" or
+// "clear", each text box's text in quotes, in name order.
+std::string holdings(HWND window, const FormDescription& description) {
+    std::set<std::string> held;
+    for (const ControlDescription& control : description.controls) {
+        HWND handle = controlNamed(window, description, control.name);
+        const std::string name(control.name);
+        if (control.kind == ControlKind::OptionButton || control.kind == ControlKind::CheckBox) {
+            const bool set = SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            held.insert(name + (set ? " set" : " clear"));
+        } else if (control.kind == ControlKind::TextBox) {
+            held.insert(name + " " + shown(textOf(handle)));
+        }
+    }
+    std::string text;
+    for (const std::string& each : held)
+        text += (text.empty() ? "" : ", ") + each;
+    return text;
+}
+
+// The name of the window's control that has the focus; empty while the window is
+// hidden, and "elsewhere" when a shown window's controls have none.
+std::string focusIn(HWND window, const FormDescription& description) {
+    if (!IsWindowVisible(window))
+        return "";
+    HWND focus = GetFocus();
+    const int id = focus && GetParent(focus) == window ? GetDlgCtrlID(focus) : 0;
+    if (id < 1 || id > int(description.controls.size()))
+        return "elsewhere";
+    return std::string(description.controls[std::size_t(id - 1)].name);
+}
+
+// Waits a little for a window's focus and holdings to come out as expected, handing
+// on what comes meanwhile: an activation can come from the X server after a show.
+bool settles(HWND window, const FormDescription& description, std::string_view focus,
+             std::string_view holds) {
+    for (int waited = 0;; waited += 20) {
+        deliverPending();
+        if (focusIn(window, description) == focus && holdings(window, description) == holds)
+            return true;
+        if (waited >= 2000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// The keyboard walks of the behaviour table, from each window's first show: after each
+// step that holds on Windows, the control with the focus and what the window holds.
+void walkTheKeyboard() {
+    Win32Platform platform(program);
+    FormRegistry& forms = platform.registry();
+    forms.show(FormId::Form1);
+    for (const KeyboardWalk& walk : keyboardWalks) {
+        const FormDescription& description = programForms[indexOf(walk.form)].description;
+        const std::string form(description.name);
+        forms.show(walk.form);
+        HWND window = windowOf(forms, walk.form);
+        // First shown: the focus on the first control in tab order that takes it,
+        // nothing set and nothing typed.
+        const ControlDescription* first = nullptr;
+        std::set<std::string> clear;
+        for (const ControlDescription& control : description.controls) {
+            if (control.kind != ControlKind::Label &&
+                (!first || control.tabIndex < first->tabIndex))
+                first = &control;
+            if (control.kind == ControlKind::OptionButton || control.kind == ControlKind::CheckBox)
+                clear.insert(std::string(control.name) + " clear");
+            else if (control.kind == ControlKind::TextBox)
+                clear.insert(std::string(control.name) + " \"\"");
+        }
+        std::string cleared;
+        for (const std::string& each : clear)
+            cleared += (cleared.empty() ? "" : ", ") + each;
+        if (!first || !settles(window, description, first->name, cleared)) {
+            fail(form + " first shown: the focus on " + focusIn(window, description) +
+                 ", holding " + holdings(window, description) + "; expected " +
+                 std::string(first ? first->name : "none") + ", holding " + cleared);
+            continue;
+        }
+        int number = 0;
+        for (const WalkStep& step : walk.steps) {
+            ++number;
+            if (!holdsOn(step, OnPlatforms::Win32))
+                continue;
+            switch (step.key) {
+            case WalkKey::Tab:
+                pressKey(VK_TAB, true, true);
+                break;
+            case WalkKey::ShiftTab:
+                pressKey(VK_TAB, true, true, true);
+                break;
+            case WalkKey::Space:
+                pressKey(VK_SPACE, true, true);
+                break;
+            case WalkKey::Enter:
+                pressKey(VK_RETURN, true, true);
+                break;
+            case WalkKey::KeypadEnter:
+                pressKey(VK_RETURN, true, true, false, true);
+                break;
+            case WalkKey::EnterDown:
+                pressKey(VK_RETURN, true, false);
+                break;
+            case WalkKey::EnterUp:
+                pressKey(VK_RETURN, false, true);
+                break;
+            case WalkKey::Escape:
+                pressKey(VK_ESCAPE, true, true);
+                break;
+            case WalkKey::Up:
+                pressKey(VK_UP, true, true);
+                break;
+            case WalkKey::Down:
+                pressKey(VK_DOWN, true, true);
+                break;
+            case WalkKey::Left:
+                pressKey(VK_LEFT, true, true);
+                break;
+            case WalkKey::Right:
+                pressKey(VK_RIGHT, true, true);
+                break;
+            case WalkKey::Type:
+                for (const char unit : step.text)
+                    if (GetFocus())
+                        PostMessageW(GetFocus(), WM_CHAR, WPARAM(unit), 1);
+                break;
+            case WalkKey::Select: {
+                // As a program selects an option without the focus: checked, and the
+                // others of its group cleared (CheckRadioButton's messages).
+                for (const ControlDescription& control : description.controls)
+                    if (control.kind == ControlKind::OptionButton)
+                        SendMessageW(controlNamed(window, description, control.name), BM_SETCHECK,
+                                     control.name == step.text ? BST_CHECKED : BST_UNCHECKED, 0);
+                break;
+            }
+            case WalkKey::FrameClose:
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case WalkKey::ShowAgain:
+                forms.show(walk.form);
+                break;
+            }
+            // The walk stops at its first step that fails: the later ones start from
+            // somewhere else.
+            if (!settles(window, description, step.focus, step.holds)) {
+                fail(form + "'s keyboard walk, step " + std::to_string(number) + ": the focus on " +
+                     (focusIn(window, description).empty() ? std::string("no control, hidden")
+                                                           : focusIn(window, description)) +
+                     ", holding " + holdings(window, description) + "; expected " +
+                     (step.focus.empty() ? std::string("hidden") : std::string(step.focus)) +
+                     ", holding " + std::string(step.holds));
+                break;
+            }
+        }
+        forms.hide(walk.form);
+        deliverPending();
+    }
+}
+
 } // namespace
 
 int main() {
@@ -601,6 +790,7 @@ int main() {
     uiStateReachingControls(foo, controlNamed(foo, fooDescription, "Command1"));
 
     menuCommands();
+    walkTheKeyboard();
 
     std::fprintf(stderr, "%d failed\n", failures);
     return failures;

@@ -17,7 +17,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, NAMED, TITLE, VERSION, alt  # noqa: E402
+from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES, CONTROLS, FORM_TITLES,  # noqa: E402
+                        KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, alt, cleared, first_focused, holdings)
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -26,7 +27,7 @@ TEXT_BOX_LIMIT = 32767
 # Window messages and their arguments, as other programs send them.
 WM_CLOSE, WM_CHAR, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0102, 0x0111, 0x0112
 WM_UNICHAR, WM_PASTE, WM_IME_CHAR = 0x0109, 0x0302, 0x0286
-EM_SETSEL, EM_SETLIMITTEXT, BM_CLICK = 0x00B1, 0x00C5, 0x00F5
+EM_SETSEL, EM_SETLIMITTEXT, BM_SETCHECK, BM_CLICK = 0x00B1, 0x00C5, 0x00F1, 0x00F5
 WM_CHANGEUISTATE, WM_UPDATEUISTATE, WM_QUERYUISTATE, UISF_HIDEACCEL = 0x0127, 0x0128, 0x0129, 0x2
 SC_CLOSE, SC_KEYMENU, SC_MINIMIZE, SC_RESTORE = 0xF060, 0xF100, 0xF020, 0xF120
 CF_TEXT, CF_UNICODETEXT, CF_HDROP = 1, 13, 15
@@ -261,92 +262,84 @@ def scenario_menu(run, output):
     expect(run.windows()[TITLE["foo"]]["handle"], foo, "the window that Options shows once foo was hidden")
 
 
-# Each window's keyboard walk: the key pressed, then the control that has the focus
-# (by name, or None when the window is hidden) and what each control holds.
-KEYBOARD = {
-    TITLE["foo"]: [
-        (None, NAMED["foo"]["Option1"], [0, 0, 0]),
-        ("Tab", NAMED["foo"]["Option2"], [0, 0, 0]),
-        ("Tab", NAMED["foo"]["Command1"], [0, 0, 0]),
-        ("Tab", NAMED["foo"]["Option1"], [0, 0, 0]),
-        ("shift+Tab", NAMED["foo"]["Command1"], [0, 0, 0]),
-        ("shift+Tab", NAMED["foo"]["Option2"], [0, 0, 0]),
-        ("space", NAMED["foo"]["Option2"], [0, 1, 0]),
-        ("Down", NAMED["foo"]["Option1"], [1, 0, 0]),
-        ("Up", NAMED["foo"]["Option2"], [0, 1, 0]),
-        ("Return", NAMED["foo"]["Option2"], [0, 1, 0]),
-        ("Escape", NAMED["foo"]["Option2"], [0, 1, 0]),
-        ("Tab", NAMED["foo"]["Command1"], [0, 1, 0]),
-        ("Escape", NAMED["foo"]["Command1"], [0, 1, 0]),
-        ("Return", None, [0, 1, 0]),
-    ],
-    TITLE["check"]: [
-        (None, NAMED["check"]["Check1"], [0, 0, 0]),
-        ("space", NAMED["check"]["Check1"], [1, 0, 0]),
-        ("Return", NAMED["check"]["Check1"], [1, 0, 0]),
-        ("Escape", NAMED["check"]["Check1"], [1, 0, 0]),
-        ("Tab", NAMED["check"]["Check2"], [1, 0, 0]),
-        ("space", NAMED["check"]["Check2"], [1, 1, 0]),
-        ("space", NAMED["check"]["Check2"], [1, 0, 0]),
-        ("Down", NAMED["check"]["Check2"], [1, 0, 0]),
-        ("Tab", NAMED["check"]["Command1"], [1, 0, 0]),
-        ("space", None, [1, 0, 0]),
-    ],
-    TITLE["quest"]: [
-        (None, "Text1", ["", "", ""]),
-        ("type:Arthur", "Text1", ["Arthur", "", ""]),
-        ("Return", "Text1", ["Arthur", "", ""]),
-        ("Escape", "Text1", ["Arthur", "", ""]),
-        ("Tab", "Text2", ["Arthur", "", ""]),
-        ("type:the Grail", "Text2", ["Arthur", "the Grail", ""]),
-        ("shift+Tab", "Text1", ["Arthur", "the Grail", ""]),
-        ("shift+Tab", NAMED["quest"]["Command1"], ["Arthur", "the Grail", ""]),
-        ("Return", None, ["Arthur", "the Grail", ""]),
-    ],
+# How these scenarios press each key of the keyboard walks, as xdotool names it.
+WALK_KEYS = {
+    "Tab": "Tab", "ShiftTab": "shift+Tab", "Space": "space", "Enter": "Return", "KeypadEnter": "KP_Enter",
+    "Escape": "Escape", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right", "FrameClose": "alt+F4",
 }
 
 
 def focus_name(run, title):
-    """The name of the control of the window that has the focus; None when the window
-    itself has it, and "elsewhere" while the focus is still outside the window."""
+    """The name in its description of the window's control that has the focus; None
+    when the window itself has it, and "elsewhere" while the focus is still outside
+    the window."""
     control = run.focus(title)["control"]
     if not control:
         return None
     if control < 0:
         return "elsewhere"
-    kind, name, _ = CONTROLS[title][control - 1]
-    if kind == "text":
-        return f"Text{[k for k, _, _ in CONTROLS[title][:control]].count('text')}"
-    return name
+    # A control's identifier is its place in the description plus one.
+    return CONTROL_NAMES[BY_TITLE[title]["name"]][control - 1]
+
+
+def walk_holdings(run, title):
+    """What a window holds, as the keyboard walks write it."""
+    form = BY_TITLE[title]
+    by_id = {control["id"]: control for control in run.controls(title)}
+    checked, texts = {}, {}
+    for control in form["controls"]:
+        shown = by_id[control["index"] + 1]
+        if control["kind"] in ("option button", "check box"):
+            checked[control["name"]] = shown["checked"] == 1
+        elif control["kind"] == "text box":
+            texts[control["name"]] = shown["text"]
+    return holdings(checked, texts)
 
 
 def scenario_keyboard(run, output):
-    """Tab and Shift+Tab in tab order, the arrows in the option group, Space and Enter
-    on a push button and nowhere else, Escape pressing nothing; what a window holds
-    when it is hidden by its button and shown again, with the focus where it was."""
+    """The keyboard walks of the behaviour table, which the test inside the process and
+    the Linux tests walk too: from each window's first show, after each step that holds
+    on Windows, the control that has the focus and what the window holds."""
     wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
-    for title, rows in KEYBOARD.items():
+    for form, steps in KEYBOARD_WALKS.items():
+        title = TITLE[form]
         show_by_keys(run, title)
-        for key, focus, held in rows:
-            if key and key.startswith("type:"):
-                run.type(key[5:])
-            elif key:
-                run.press(key)
-            what = f"{title} after {key or 'its first show'}"
-            if focus is None:
-                wait_until(lambda: title not in run.shown(), f"{title} hidden by {key}")
+        wait_until(lambda: focus_name(run, title) == first_focused(form) and
+                   walk_holdings(run, title) == cleared(form), f"{title} first shown")
+        for number, step in enumerate(steps, 1):
+            if step["on"] not in ("both", "win32"):
+                continue
+            key = step["key"]
+            if key == "Type":
+                run.type(step["text"])
+            elif key == "Select":
+                # As another program selects an option without the focus: checked, and
+                # the others of its group cleared (CheckRadioButton's messages).
+                for control in BY_NAME[form]["controls"]:
+                    if control["kind"] == "option button":
+                        state = int(control["name"] == step["text"])
+                        run.ask(f"send {title} {control['index'] + 1} {BM_SETCHECK:x} {state} 0")
+            elif key == "ShowAgain":
+                show_by_keys(run, title)
+            elif key == "EnterDown":
+                run.hold("Return")
+            elif key == "EnterUp":
+                run.let_go("Return")
             else:
-                try:
-                    wait_until(lambda: focus_name(run, title) == focus and holds(run, title) == held, what)
-                except Failure:
-                    raise Failure(f"{what}: expected the focus on {focus}, holding {held}; it is on "
-                                  f"{focus_name(run, title)}, holding {holds(run, title)}")
-            expect(title in run.shown(), focus is not None, f"whether {title} is shown after {key}")
-        # Shown again, the window holds what it held, and its focus where it was.
-        last_focus = rows[-2][1]
-        show_by_keys(run, title)
-        expect(holds(run, title), rows[-1][2], f"{title} shown again")
-        wait_until(lambda: focus_name(run, title) == last_focus, f"the focus back on {last_focus} in {title}")
+                run.press(WALK_KEYS[key])
+            focus = step["focus"] or None
+            what = f"{title}'s keyboard walk, step {number} ({key})"
+
+            def arrived():
+                if focus is None:
+                    return title not in run.shown() and walk_holdings(run, title) == step["holds"]
+                return focus_name(run, title) == focus and walk_holdings(run, title) == step["holds"]
+            try:
+                wait_until(arrived, what)
+            except Failure:
+                where = focus_name(run, title) if title in run.shown() else "no control, hidden"
+                raise Failure(f"{what}: expected the focus on {focus or 'no control, hidden'}, holding "
+                              f"{step['holds']}; it is on {where}, holding {walk_holdings(run, title)}")
 
 
 def holds(run, title):

@@ -381,5 +381,12 @@ class Run:
         for key in keys:
             self.session.xdotool("key", "--clearmodifiers", key)
 
+    def hold(self, key):
+        """Presses a key and holds it down."""
+        self.session.xdotool("keydown", "--clearmodifiers", key)
+
+    def let_go(self, key):
+        self.session.xdotool("keyup", key)
+
     def type(self, text):
         self.session.xdotool("type", "--delay", "30", text)

@@ -317,6 +317,39 @@ void FormWindow::focusControl(int index) {
         SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+std::pair<int, int> FormWindow::optionRun(int place) const {
+    const FormDescription& description = m_instance.formClass().description;
+    const auto isOption = [&](int at) {
+        return at >= 0 && at < int(m_tabOrder.size()) &&
+               description.controls[std::size_t(m_tabOrder[std::size_t(at)])].kind ==
+                   ControlKind::OptionButton;
+    };
+    int first = place;
+    while (isOption(first - 1))
+        --first;
+    int last = place;
+    while (isOption(last + 1))
+        ++last;
+    return {first, last};
+}
+
+bool FormWindow::isTabStop(int index) const {
+    const ControlDescription& control =
+        m_instance.formClass().description.controls[std::size_t(index)];
+    if (!takesFocus(control.kind) || !IsWindowEnabled(m_controls[std::size_t(index)]))
+        return false;
+    if (control.kind != ControlKind::OptionButton)
+        return true;
+    // An option group is one stop, as in Windows' dialogs: its selected option, or its
+    // first while none is selected.
+    const auto [first, last] = optionRun(control.tabIndex);
+    for (int place = first; place <= last; ++place)
+        if (SendMessageW(m_controls[std::size_t(m_tabOrder[std::size_t(place)])], BM_GETCHECK, 0,
+                         0) == BST_CHECKED)
+            return place == control.tabIndex;
+    return control.tabIndex == first;
+}
+
 void FormWindow::moveFocus(int step) {
     const FormDescription& description = m_instance.formClass().description;
     const int count = int(m_tabOrder.size());
@@ -331,8 +364,7 @@ void FormWindow::moveFocus(int step) {
     for (int tried = 0; tried < count; ++tried) {
         place = (place + step + count) % count;
         const int index = m_tabOrder[std::size_t(place)];
-        if (takesFocus(description.controls[std::size_t(index)].kind) &&
-            IsWindowEnabled(m_controls[std::size_t(index)])) {
+        if (isTabStop(index)) {
             focusControl(index);
             return;
         }
@@ -340,25 +372,12 @@ void FormWindow::moveFocus(int step) {
 }
 
 void FormWindow::moveThroughOptions(int control, int step) {
-    const FormDescription& description = m_instance.formClass().description;
-    const auto isOption = [&](int place) {
-        return place >= 0 && place < int(m_tabOrder.size()) &&
-               description.controls[std::size_t(m_tabOrder[std::size_t(place)])].kind ==
-                   ControlKind::OptionButton;
-    };
-    // The run of option buttons next to each other in tab order, and the next one in
-    // it, going round at its ends.
-    int first = description.controls[std::size_t(control)].tabIndex;
-    while (isOption(first - 1))
-        --first;
-    int last = description.controls[std::size_t(control)].tabIndex;
-    while (isOption(last + 1))
-        ++last;
+    // The next option of the run of option buttons next to each other in tab order,
+    // going round at its ends, as Windows' dialogs do.
+    const int here = m_instance.formClass().description.controls[std::size_t(control)].tabIndex;
+    const auto [first, last] = optionRun(here);
     const int length = last - first + 1;
-    const int place =
-        first +
-        ((description.controls[std::size_t(control)].tabIndex - first + step) % length + length) %
-            length;
+    const int place = first + ((here - first + step) % length + length) % length;
     HWND option = m_controls[std::size_t(m_tabOrder[std::size_t(place)])];
     SetFocus(option);
     SendMessageW(option, BM_CLICK, 0, 0);

@@ -3,6 +3,7 @@
 #include "platform/win32/support/Handles.h"
 #include "shell/Platform.h"
 
+#include <utility>
 #include <vector>
 
 namespace controls::win32 {
@@ -70,6 +71,9 @@ private:
     void command(WPARAM wParam, LPARAM lParam);
     void focusControl(int index);
     void moveFocus(int step);
+    bool isTabStop(int index) const;
+    // The first and last tab places of the run of option buttons around a place.
+    std::pair<int, int> optionRun(int place) const;
     void moveThroughOptions(int control, int step);
     int controlIndexOf(HWND control) const;
     HWND firstFocusable() const;

@@ -122,16 +122,20 @@ int Win32Platform::run() {
             return int(message.wParam);
         if (got < 0)
             return 1;
-        // The form windows take their keys here, before the control with the focus
-        // sees them, rather than through IsDialogMessage: in a window that is not a
-        // dialog, that presses IDOK and IDCANCEL on Enter and Escape, which here are a
-        // form's first controls, and takes a typed letter for a label's access key
-        // unless the window answers DM_GETDEFID and WM_NEXTDLGCTL as a dialog does.
-        if (FormWindow* form = FormWindow::owning(message.hwnd); form && form->takeKey(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        deliver(message);
     }
+}
+
+void Win32Platform::deliver(const MSG& message) {
+    // The form windows take their keys here, before the control with the focus sees
+    // them, rather than through IsDialogMessage: in a window that is not a dialog, that
+    // presses IDOK and IDCANCEL on Enter and Escape, which here are a form's first
+    // controls, and takes a typed letter for a label's access key unless the window
+    // answers DM_GETDEFID and WM_NEXTDLGCTL as a dialog does.
+    if (FormWindow* form = FormWindow::owning(message.hwnd); form && form->takeKey(message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 } // namespace controls::win32

@@ -31,6 +31,8 @@ public:
     // Shows the start form and runs the message loop until the run ends; returns the
     // program's exit code.
     int run();
+    // Hands on one message of the queue as the loop does; the tests' loops use it too.
+    static void deliver(const MSG& message);
 
     std::unique_ptr<FormInstance> createInstance(const FormClass& formClass) override;
     Status show(FormInstance& instance, std::optional<Modality> modal,
