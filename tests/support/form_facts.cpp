@@ -3,10 +3,11 @@
 // so that none of them restates a title, a caption, a place or a menu item.
 //
 // For each form in registry order: its name and title, its client area, its controls
-// in tab order (each with its place in the description, "index") and its menu tree. Places are given in twips and in pixels at 96 dots
-// per inch. A menu command that the form binds names the form that it shows, found
-// by running its handler on a platform without windows. Then the keyboard walks of
-// the behaviour table, by form name, each step's key by its name in the table.
+// in tab order (each with its place in the description, "index") and its menu tree.
+// Places are given in twips and in pixels at 96 dots per inch. A menu command that the
+// form binds names the form that it shows, found by running its handler on a platform
+// without windows. Then the keyboard walks of the behaviour table, by form name, each
+// step's key by its name in the table.
 //
 // Usage: form_facts FILE
 
