@@ -19,8 +19,9 @@ from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa
 import busfuzz  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import (ACCESS_KEY, CLIENT, COMMANDS, CONTROLS, FORM_TITLES, MENU, MENU_BAR, NAMED,  # noqa: E402
-                        PUSH_BUTTON, TITLE, alt)
+from form_facts import (ACCESS_KEY, BY_NAME, CLIENT, COMMANDS, CONTROLS, FORM_TITLES,  # noqa: E402
+                        KEYBOARD_WALKS, MENU, MENU_BAR, NAMED, PUSH_BUTTON, ROLES, TITLE, WALK_KEYS, alt, cleared,
+                        first_focused, holdings)
 
 from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, baseline_of, by_keys, by_mouse, close_form1,  # noqa: E402
                      choose_by_mouse, expect, expect_installed, menu_by_keys, menu_item, open_popups, popup_of,
@@ -131,39 +132,69 @@ def focused_name(desktop, title):
     return None
 
 
+def walk_focus(desktop, form):
+    """The name in its description of the window's control that has the focus; empty
+    once the window is hidden."""
+    title = TITLE[form]
+    if title not in desktop.frames():
+        return ""
+    bus_name = focused_name(desktop, title)
+    return next((control["name"] for control in BY_NAME[form]["controls"]
+                 if control["kind"] != "label" and NAMED[form][control["name"]] == bus_name), bus_name)
+
+
+def walk_holdings(desktop, form):
+    """What a window holds, as the keyboard walks write it, read from the bus."""
+    frame = desktop.frame(TITLE[form])
+    checked, texts = {}, {}
+    for control in BY_NAME[form]["controls"]:
+        kind, name = control["kind"], control["name"]
+        if kind in ("option button", "check box"):
+            node = desktop.find(frame, ROLES[kind], NAMED[form][name])
+            checked[name] = node.getState().contains(pyatspi.STATE_CHECKED)
+        elif kind == "text box":
+            texts[name] = text_of(desktop.find(frame, ROLES[kind], NAMED[form][name]))
+    return holdings(checked, texts)
+
+
 def keys(program, output_dir):
-    """Tab and Shift+Tab go round each window's controls both ways; Enter (the main
-    key or the keypad's) presses the push button that has the focus, and nothing
-    else; Escape presses nothing."""
-    order = {TITLE["foo"]: [NAMED["foo"]["Option1"], NAMED["foo"]["Command1"]], TITLE["check"]: [NAMED["check"]["Check1"], NAMED["check"]["Check2"], NAMED["check"]["Command1"]],
-             TITLE["quest"]: [NAMED["quest"]["Text1"], NAMED["quest"]["Text2"], NAMED["quest"]["Command1"]]}
+    """The keyboard walks of the behaviour table, which the offscreen tests and the
+    Windows tests walk too: from each window's first show, after each step that holds
+    on Linux, the control that has the focus and what the window holds."""
     with Desktop(program).start() as desktop:
-        for title, names in order.items():
+        for form, steps in KEYBOARD_WALKS.items():
+            title = TITLE[form]
             by_keys(desktop, title)
             desktop.wait_for_frame(title)
-            for key, expected in (("Tab", names[1:] + names[:1]),
-                                  ("shift+Tab", list(reversed(names)))):
-                visited = []
-                for _ in names:
-                    before = focused_name(desktop, title)
-                    desktop.keys(title, key)
-                    visited.append(wait_until(lambda: focused_name(desktop, title) != before and
-                                              focused_name(desktop, title), f"{key} on {title!r}"))
-                expect(visited, expected, f"the controls that {key} visits on {title!r}")
-            # Escape anywhere, and Enter on a control that is not the push button,
-            # press nothing; the keypad's Enter on the push button presses it.
-            for name in names[:-1]:
-                while focused_name(desktop, title) != name:
-                    desktop.keys(title, "Tab")
-                desktop.keys(title, "Escape", "Return", "KP_Enter")
-            # Tab reaches the window after all those keys, so once the focus is on the push
-            # button, a window still shown is one that none of them hid.
-            desktop.keys(title, "Tab", "Escape")
-            wait_until(lambda: focused_name(desktop, title) == names[-1],
-                       f"the focus on the push button of {title!r}")
-            expect(title in desktop.frames(), True, f"{title!r} after Escape and Enter elsewhere")
-            desktop.keys(title, "KP_Enter")
-            desktop.wait_for_no_frame(title)
+            wait_until(lambda: walk_focus(desktop, form) == first_focused(form), f"{title} first shown")
+            expect(walk_holdings(desktop, form), cleared(form), f"{title} first shown")
+            for number, step in enumerate(steps, 1):
+                if step["on"] not in ("both", "qt"):
+                    continue
+                key = step["key"]
+                if key == "Type":
+                    desktop.activate(title)
+                    desktop.type(step["text"])
+                elif key == "Select":
+                    # As a screen reader selects an option: by its action on the bus.
+                    act(desktop.find(desktop.frame(title), "radio button", NAMED[form][step["text"]]), "toggle")
+                elif key == "ShowAgain":
+                    by_keys(desktop, title)
+                elif key in ("EnterDown", "EnterUp"):
+                    # Held down in one step and let go in the next, on the window that
+                    # has the keyboard.
+                    desktop.run(["xdotool", "keydown" if key == "EnterDown" else "keyup", "Return"])
+                else:
+                    desktop.keys(title, WALK_KEYS[key])
+                what = f"{title}'s keyboard walk, step {number} ({key})"
+                try:
+                    wait_until(lambda: walk_focus(desktop, form) == step["focus"] and
+                               (not step["focus"] or walk_holdings(desktop, form) == step["holds"]), what)
+                except Failure:
+                    raise Failure(f"{what}: expected the focus on {step['focus'] or 'no control, hidden'}, "
+                                  f"holding {step['holds']}; it is on {walk_focus(desktop, form) or 'no control, hidden'}")
+                if step["focus"]:
+                    expect(walk_holdings(desktop, form), step["holds"], what)
 
 
 def state_survives(program, output_dir):

@@ -437,7 +437,7 @@ private slots:
                 // As a screen reader selects it: by the option's action on the bus.
                 QAccessible::queryAccessibleInterface(control(shown, step.text))
                     ->actionInterface()
-                    ->doAction(QAccessibleActionInterface::pressAction());
+                    ->doAction(QAccessibleActionInterface::toggleAction());
                 // The action clicks the option once its press has shown.
                 QTRY_COMPARE(stateOf(shown), text(step.holds));
                 break;

@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -265,6 +266,33 @@ private slots:
                      "may go, if Qt presses it when the key is let go",
                      Abort);
         QCOMPARE(pressed, 3);
+    }
+
+    void optionSelectedWithoutFocusIsNoTabStop() {
+        QWidget window;
+        auto* first = new QRadioButton(QStringLiteral("Sane"), &window);
+        auto* second = new QRadioButton(QStringLiteral("Insane"), &window);
+        auto* button = new QPushButton(QStringLiteral("OK"), &window);
+        QWidget::setTabOrder(first, second);
+        QWidget::setTabOrder(second, button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        // A screen reader selects the second option by its toggle action, which moves
+        // no focus; Shift+Tab then goes back into the group.
+        QAccessible::queryAccessibleInterface(second)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QVERIFY(second->isChecked());
+        QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QEXPECT_FAIL("",
+                     "Qt keeps an option group's Tab stop on the option that had the focus last, "
+                     "not the one selected since (QAbstractButtonPrivate::fixFocusPolicy, no "
+                     "report known); once Shift+Tab reaches the selected option, makeGroupsTabStop "
+                     "in platform/qt/formwindows/FormWindow may go",
+                     Abort);
+        QCOMPARE(QApplication::focusWidget(), second);
     }
 };
 

@@ -72,11 +72,6 @@ inline constexpr std::string_view qtArrowsAmongButtons =
 inline constexpr std::string_view win32ArrowsInAGroup =
     "Windows' dialogs move by an arrow within a group only, and a check box is a group of "
     "its own";
-inline constexpr std::string_view qtSelectFocuses =
-    "on Linux another program selects an option by its action on the accessibility bus, "
-    "which gives it the focus as a click does (QAccessibleButton)";
-inline constexpr std::string_view win32SelectMovesNoFocus =
-    "on Windows another program can check an option by BM_SETCHECK, which moves no focus";
 inline constexpr std::string_view qtEnterOnRelease =
     "on Linux a push button is pressed when Enter is let go, as Space presses it and as "
     "on every desktop; the key's release then reaches the window that had its press";
@@ -106,12 +101,11 @@ inline constexpr WalkStep foo[] = {
     {Left,      "Option1",  "Option1 set, Option2 clear",   {}, Qt,    qtArrowStops},
     {Left,      "Option2",  "Option1 clear, Option2 set",   {}, Win32, win32ArrowWraps},
     {Up,        "Option1",  "Option1 set, Option2 clear",   {}, Win32, win32ArrowWraps},
-    // An option selected by another program while the focus is elsewhere: on Windows it
-    // is the group's Tab stop from then on.
+    // An option selected by another program, such as a screen reader, while the focus
+    // is elsewhere, is the group's Tab stop from then on.
     {Tab,       "Command1", "Option1 set, Option2 clear"},
-    {Select,    "Option2",  "Option1 clear, Option2 set",   "Option2", Qt,    qtSelectFocuses},
-    {Select,    "Command1", "Option1 clear, Option2 set",   "Option2", Win32, win32SelectMovesNoFocus},
-    {ShiftTab,  "Option2",  "Option1 clear, Option2 set",   {},        Win32, win32SelectMovesNoFocus},
+    {Select,    "Command1", "Option1 clear, Option2 set",   "Option2"},
+    {ShiftTab,  "Option2",  "Option1 clear, Option2 set"},
     // Enter and Escape press nothing but a focused push button.
     {Enter,     "Option2",  "Option1 clear, Option2 set"},
     {KeypadEnter, "Option2", "Option1 clear, Option2 set"},

@@ -128,6 +128,12 @@ CONTROL_NAMES = {form["name"]: {control["index"]: control["name"] for control in
 # the window holds, the text that it types or the option that another program selects,
 # and the platforms that it holds on ("both", "qt" or "win32").
 KEYBOARD_WALKS = _FACTS["keyboardWalks"]
+# How the tests from outside press the keys of the walks that are pressed and let go,
+# as xdotool names them.
+WALK_KEYS = {
+    "Tab": "Tab", "ShiftTab": "shift+Tab", "Space": "space", "Enter": "Return", "KeypadEnter": "KP_Enter",
+    "Escape": "Escape", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right", "FrameClose": "alt+F4",
+}
 
 
 def first_focused(form):

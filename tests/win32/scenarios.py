@@ -17,8 +17,9 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES, CONTROLS, FORM_TITLES,  # noqa: E402
-                        KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, alt, cleared, first_focused, holdings)
+from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES, CONTROLS,  # noqa: E402
+                        FORM_TITLES, KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, WALK_KEYS, alt, cleared,
+                        first_focused, holdings)
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -260,13 +261,6 @@ def scenario_menu(run, output):
     show_by_keys(run, TITLE["foo"])
     expect(sorted(run.windows()), sorted(FORM_TITLES), "the windows after Options once foo was hidden")
     expect(run.windows()[TITLE["foo"]]["handle"], foo, "the window that Options shows once foo was hidden")
-
-
-# How these scenarios press each key of the keyboard walks, as xdotool names it.
-WALK_KEYS = {
-    "Tab": "Tab", "ShiftTab": "shift+Tab", "Space": "space", "Enter": "Return", "KeypadEnter": "KP_Enter",
-    "Escape": "Escape", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right", "FrameClose": "alt+F4",
-}
 
 
 def focus_name(run, title):

@@ -35,6 +35,16 @@ bool isEnter(const QKeyEvent* key) {
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Makes an option the one Tab stop of its group, the option buttons of its parent.
+void makeGroupsTabStop(QRadioButton* stop) {
+    for (QRadioButton* option :
+         stop->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        const int policy = option->focusPolicy();
+        option->setFocusPolicy(
+            Qt::FocusPolicy(option == stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+    }
+}
+
 QWidget* createControl(const ControlDescription& control, QWidget* client, QObject* keys) {
     const QString caption = toQString(control.caption.value_or(""));
     switch (control.kind) {
@@ -49,9 +59,20 @@ QWidget* createControl(const ControlDescription& control, QWidget* client, QObje
     }
     case ControlKind::CheckBox:
         return new QCheckBox(caption, client);
-    case ControlKind::OptionButton:
-        // Option buttons that share a parent form one exclusive group.
-        return new QRadioButton(caption, client);
+    case ControlKind::OptionButton: {
+        // Option buttons that share a parent form one exclusive group, which is one Tab
+        // stop: its selected option, however it came to be selected. Qt moves the stop
+        // only to an option that takes the focus (QAbstractButtonPrivate::fixFocusPolicy,
+        // on focus in; Qt 6.4 and 6.8), so an option that a screen reader selects by its
+        // toggle action, which moves no focus, left Tab to land on the one before.
+        // qt_faults_test's optionSelectedWithoutFocusIsNoTabStop tells when Qt mends it.
+        auto* option = new QRadioButton(caption, client);
+        QObject::connect(option, &QAbstractButton::toggled, option, [option](bool selected) {
+            if (selected)
+                makeGroupsTabStop(option);
+        });
+        return option;
+    }
     case ControlKind::TextBox:
         return createTextBox(client);
     case ControlKind::Label: {
