@@ -4,6 +4,7 @@
 // it is defined, so a broken one does not compile, and the error names the rule and
 // the control or menu item that breaks it.
 
+#include "descriptions/ControlKinds.h"
 #include "descriptions/Records.h"
 
 #include <cstddef>
@@ -44,7 +45,7 @@ enum class Rule : std::uint8_t {
     TabIndexes,         // On a form with n controls the tab indexes are 0 to n - 1, each once.
     InsideClientArea,   // A control has a size and lies wholly inside the client area.
     NoOverlap,          // No two controls overlap.
-    CaptionsByKind,     // A text box has no caption; every other control has one.
+    CaptionsByKind,     // A control has a caption where its kind carries one (ControlKinds.h).
     AccessKeyMarkers,   // A menu caption has one "&", not last; no other caption has one.
     DistinctAccessKeys, // No two items of the menu bar or of one sub-menu share a key.
 };
@@ -117,7 +118,7 @@ constexpr Breach noOverlapBreach(const FormDescription& form) {
 
 constexpr Breach captionsByKindBreach(const FormDescription& form) {
     for (const ControlDescription& control : form.controls)
-        if (control.caption.has_value() == (control.kind == ControlKind::TextBox))
+        if (control.caption.has_value() != factsOf(control.kind).hasCaption)
             return {Rule::CaptionsByKind, control.name, {}};
     return {};
 }

@@ -35,7 +35,7 @@ const FormDescription& descriptionOf(FormId form) {
 std::string_view firstFocusedControl(const FormDescription& form) {
     const ControlDescription* first = nullptr;
     for (const ControlDescription& c : form.controls)
-        if (c.kind != ControlKind::Label && (!first || c.tabIndex < first->tabIndex))
+        if (factsOf(c.kind).takesFocus && (!first || c.tabIndex < first->tabIndex))
             first = &c;
     return first ? first->name : std::string_view();
 }

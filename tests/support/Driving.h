@@ -26,8 +26,7 @@ QString text(std::string_view latin1);
 const FormDescription& descriptionOf(FormId form);
 
 // The name of the control that has the focus when a window is first shown: the first
-// in tab order that can take it, as every control but a label can. Empty when the
-// form has no such control.
+// in tab order whose kind takes it. Empty when the form has no such control.
 std::string_view firstFocusedControl(const FormDescription& form);
 
 // What the user can change in a window, in name order: "Check1 set, Check2 clear",

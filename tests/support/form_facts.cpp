@@ -53,22 +53,6 @@ std::string shownText(std::string_view caption) {
     return shown;
 }
 
-std::string_view kindName(ControlKind kind) {
-    switch (kind) {
-    case ControlKind::CommandButton:
-        return "command button";
-    case ControlKind::CheckBox:
-        return "check box";
-    case ControlKind::OptionButton:
-        return "option button";
-    case ControlKind::TextBox:
-        return "text box";
-    case ControlKind::Label:
-        return "label";
-    }
-    return "unknown";
-}
-
 // A JSON array of lengths, as they stand in twips or in pixels at 96 dots per inch.
 std::string lengths(std::initializer_list<int> twips, bool inPixels) {
     std::string json = "[";
@@ -207,7 +191,7 @@ std::string facts() {
         for (const ControlDescription* control : inTabOrder) {
             json += control == inTabOrder.front() ? "\n" : ",\n";
             json += "        {\"name\": " + quoted(control->name) +
-                    ", \"kind\": " + quoted(kindName(control->kind)) +
+                    ", \"kind\": " + quoted(factsOf(control->kind).name) +
                     ", \"caption\": " + (control->caption ? quoted(*control->caption) : "null") +
                     ", \"text\": " + quoted(shownText(control->caption.value_or(""))) +
                     ", \"tabIndex\": " + std::to_string(control->tabIndex) +

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -584,21 +585,58 @@ void deliverPending() {
         Win32Platform::deliver(message);
 }
 
-// A key as the keyboard gives it to the control with the focus: down, then up unless
-// it is held. Shift is held through a Shift+Tab as the system's key state shows it.
-void pressKey(UINT key, bool down, bool up, bool shift = false, bool extended = false) {
+// How a key of the walks is pressed here: its virtual key, whether it goes down and
+// comes up, with Shift held, and whether it is the keypad's (an extended key).
+struct KeyPress {
+    WalkKey key;
+    UINT virtualKey;
+    bool down = true;
+    bool up = true;
+    bool shift = false;
+    bool extended = false;
+};
+
+// clang-format off
+constexpr KeyPress keyPresses[] = {
+    {WalkKey::Tab,         VK_TAB},
+    {WalkKey::ShiftTab,    VK_TAB,    true,  true,  true},
+    {WalkKey::Space,       VK_SPACE},
+    {WalkKey::Enter,       VK_RETURN},
+    {WalkKey::KeypadEnter, VK_RETURN, true,  true,  false, true},
+    {WalkKey::EnterDown,   VK_RETURN, true,  false},
+    {WalkKey::EnterUp,     VK_RETURN, false, true},
+    {WalkKey::Escape,      VK_ESCAPE},
+    {WalkKey::Up,          VK_UP},
+    {WalkKey::Down,        VK_DOWN},
+    {WalkKey::Left,        VK_LEFT},
+    {WalkKey::Right,       VK_RIGHT},
+};
+// clang-format on
+
+const KeyPress& keyOf(WalkKey key) {
+    for (const KeyPress& press : keyPresses)
+        if (press.key == key)
+            return press;
+    std::fprintf(stderr, "no key press for the walks' key %d\n", int(key));
+    std::exit(1);
+}
+
+// A key as the keyboard gives it to the control with the focus: posted to it and
+// handed on by the program's loop. Shift is held through the press as the system's
+// key state shows it.
+void pressKey(const KeyPress& press) {
     BYTE state[256] = {};
     GetKeyboardState(state);
     const BYTE shiftBefore = state[VK_SHIFT];
-    state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_SHIFT] = press.shift ? 0x80 : 0;
     SetKeyboardState(state);
-    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    const LPARAM flags = LPARAM(1) | LPARAM(scan) << 16 | (extended ? LPARAM(1) << 24 : 0);
-    if (down && GetFocus())
-        PostMessageW(GetFocus(), WM_KEYDOWN, key, flags);
+    const UINT scan = MapVirtualKeyW(press.virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM flags = LPARAM(1) | LPARAM(scan) << 16 | (press.extended ? LPARAM(1) << 24 : 0);
+    if (press.down && GetFocus())
+        PostMessageW(GetFocus(), WM_KEYDOWN, press.virtualKey, flags);
     deliverPending();
-    if (up && GetFocus())
-        PostMessageW(GetFocus(), WM_KEYUP, key, flags | LPARAM(3) << 30);
+    if (press.up && GetFocus())
+        PostMessageW(GetFocus(), WM_KEYUP, press.virtualKey, flags | LPARAM(3) << 30);
     deliverPending();
     state[VK_SHIFT] = shiftBefore;
     SetKeyboardState(state);
@@ -666,8 +704,7 @@ void walkTheKeyboard() {
         const ControlDescription* first = nullptr;
         std::set<std::string> clear;
         for (const ControlDescription& control : description.controls) {
-            if (control.kind != ControlKind::Label &&
-                (!first || control.tabIndex < first->tabIndex))
+            if (factsOf(control.kind).takesFocus && (!first || control.tabIndex < first->tabIndex))
                 first = &control;
             if (control.kind == ControlKind::OptionButton || control.kind == ControlKind::CheckBox)
                 clear.insert(std::string(control.name) + " clear");
@@ -689,42 +726,6 @@ void walkTheKeyboard() {
             if (!holdsOn(step, OnPlatforms::Win32))
                 continue;
             switch (step.key) {
-            case WalkKey::Tab:
-                pressKey(VK_TAB, true, true);
-                break;
-            case WalkKey::ShiftTab:
-                pressKey(VK_TAB, true, true, true);
-                break;
-            case WalkKey::Space:
-                pressKey(VK_SPACE, true, true);
-                break;
-            case WalkKey::Enter:
-                pressKey(VK_RETURN, true, true);
-                break;
-            case WalkKey::KeypadEnter:
-                pressKey(VK_RETURN, true, true, false, true);
-                break;
-            case WalkKey::EnterDown:
-                pressKey(VK_RETURN, true, false);
-                break;
-            case WalkKey::EnterUp:
-                pressKey(VK_RETURN, false, true);
-                break;
-            case WalkKey::Escape:
-                pressKey(VK_ESCAPE, true, true);
-                break;
-            case WalkKey::Up:
-                pressKey(VK_UP, true, true);
-                break;
-            case WalkKey::Down:
-                pressKey(VK_DOWN, true, true);
-                break;
-            case WalkKey::Left:
-                pressKey(VK_LEFT, true, true);
-                break;
-            case WalkKey::Right:
-                pressKey(VK_RIGHT, true, true);
-                break;
             case WalkKey::Type:
                 for (const char unit : step.text)
                     if (GetFocus())
@@ -745,6 +746,8 @@ void walkTheKeyboard() {
             case WalkKey::ShowAgain:
                 forms.show(walk.form);
                 break;
+            default:
+                pressKey(keyOf(step.key));
             }
             // The walk stops at its first step that fails: the later ones start from
             // somewhere else.

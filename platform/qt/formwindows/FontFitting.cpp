@@ -1,6 +1,7 @@
 #include "platform/qt/formwindows/FontFitting.h"
 
-#include <QCheckBox>
+#include "descriptions/ControlKinds.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -94,8 +95,9 @@ Ink inkOf(const QFont& font, const QFontMetricsF& metrics, const QString& text, 
 // clear (ink that reaches the edge looks cut), and a push button's stays inside its
 // frame. A line typed into a text box shows whole when it stays inside the frame,
 // where the line edit puts it.
-bool showsWhole(const QWidget* control, const QFont& font, const QFontMetricsF& metrics,
+bool showsWhole(const FittedControl& fitted, const QFont& font, const QFontMetricsF& metrics,
                 qreal ratio) {
+    const QWidget* control = fitted.widget;
     const QStyle* style = control->style();
     const Pixels pixels{ratio, control->mapTo(control->window(), QPoint(0, 0))};
     const auto captionShows = [&](const QRect& contents, const QString& text) {
@@ -104,9 +106,13 @@ bool showsWhole(const QWidget* control, const QFont& font, const QFontMetricsF& 
         return ink.bottom < pixels.lastWholeRow(control->rect().bottom()) &&
                ink.right < pixels.lastWholeColumn(control->rect().right());
     };
-    if (auto* label = qobject_cast<const QLabel*>(control))
+    switch (factsOf(fitted.kind).text) {
+    case TextPlace::AtTopLeft: {
+        const auto* label = static_cast<const QLabel*>(control);
         return captionShows(label->contentsRect(), label->text());
-    if (auto* box = qobject_cast<const QLineEdit*>(control)) {
+    }
+    case TextPlace::TypedLine: {
+        const auto* box = static_cast<const QLineEdit*>(control);
         QStyleOptionFrame frame;
         frame.initFrom(box);
         frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
@@ -121,26 +127,31 @@ bool showsWhole(const QWidget* control, const QFont& font, const QFontMetricsF& 
         return ink.top >= pixels.firstRowIn(contents.top()) &&
                ink.bottom <= pixels.lastRowIn(contents.bottom());
     }
-    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+    case TextPlace::InFrame: {
+        const auto* button = static_cast<const QAbstractButton*>(control);
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        if (qobject_cast<const QPushButton*>(button)) {
-            const QRect contents =
-                style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            const qreal advance = metrics.horizontalAdvance(button->text());
-            const Ink ink = inkOf(
-                font, metrics, button->text(), contents.left() + (contents.width() - advance) / 2,
-                contents.top() + (contents.height() - metrics.height()) / 2, pixels);
-            return ink.top >= pixels.firstRowIn(contents.top()) &&
-                   ink.bottom <= pixels.lastRowIn(contents.bottom()) &&
-                   ink.right <= pixels.lastColumnIn(contents.right()) &&
-                   advance <= contents.width();
-        }
-        const QStyle::SubElement contents = qobject_cast<const QCheckBox*>(button)
+        const QRect contents =
+            style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const qreal advance = metrics.horizontalAdvance(button->text());
+        const Ink ink =
+            inkOf(font, metrics, button->text(), contents.left() + (contents.width() - advance) / 2,
+                  contents.top() + (contents.height() - metrics.height()) / 2, pixels);
+        return ink.top >= pixels.firstRowIn(contents.top()) &&
+               ink.bottom <= pixels.lastRowIn(contents.bottom()) &&
+               ink.right <= pixels.lastColumnIn(contents.right()) && advance <= contents.width();
+    }
+    case TextPlace::AfterMark: {
+        const auto* button = static_cast<const QAbstractButton*>(control);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents = fitted.kind == ControlKind::CheckBox
                                                 ? QStyle::SE_CheckBoxContents
                                                 : QStyle::SE_RadioButtonContents;
         return captionShows(style->subElementRect(contents, &option, button), button->text());
+    }
     }
     return true;
 }
@@ -150,7 +161,7 @@ constexpr qreal smallestPointSize = 6;
 
 } // namespace
 
-void fitFont(QWidget* client, std::span<QWidget* const> controls) {
+void fitFont(QWidget* client, std::span<const FittedControl> controls) {
     if (controls.empty())
         return;
     // The fit starts again from the desktop's font, as the window has it, which the
@@ -161,8 +172,9 @@ void fitFont(QWidget* client, std::span<QWidget* const> controls) {
     const qreal ratio = client->devicePixelRatioF();
     const auto allShowWhole = [&] {
         const QFontMetricsF metrics(font, client);
-        return std::all_of(controls.begin(), controls.end(),
-                           [&](const QWidget* c) { return showsWhole(c, font, metrics, ratio); });
+        return std::all_of(controls.begin(), controls.end(), [&](const FittedControl& c) {
+            return showsWhole(c, font, metrics, ratio);
+        });
     };
     if (allShowWhole())
         return;

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "descriptions/Records.h"
+
 #include <span>
 
 class QWidget;
 
 namespace controls {
+
+// A control with its kind, which says where its text stands.
+struct FittedControl {
+    QWidget* widget = nullptr;
+    ControlKind kind = ControlKind::Label;
+};
 
 // Gives the controls of a window the desktop's font, or, where their text would not
 // show whole in the boxes that the description gives them, the largest smaller size
@@ -12,6 +20,6 @@ namespace controls {
 // still look alike. The boxes keep their described size, and a user who needs larger
 // text gets it by the desktop's scale, which enlarges the boxes too. The fit holds for
 // the device-pixel ratio that the window has now; fitted again, it starts afresh.
-void fitFont(QWidget* client, std::span<QWidget* const> controls);
+void fitFont(QWidget* client, std::span<const FittedControl> controls);
 
 } // namespace controls

@@ -1,5 +1,6 @@
 #include "platform/qt/formwindows/FormWindow.h"
 
+#include "descriptions/ControlKinds.h"
 #include "descriptions/Twips.h"
 #include "platform/qt/formwindows/FontFitting.h"
 #include "platform/qt/formwindows/QtPlatform.h"
@@ -45,43 +46,64 @@ void makeGroupsTabStop(QRadioButton* stop) {
     }
 }
 
+QWidget* makePushButton(const QString& caption, QWidget* client, QObject* keys) {
+    auto* button = new QPushButton(caption, client);
+    // Neither the default nor the cancel button: Escape presses nothing, and Enter
+    // presses the button only while it has the focus (the window sees to that).
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->installEventFilter(keys);
+    return button;
+}
+
+QWidget* makeCheckBox(const QString& caption, QWidget* client, QObject*) {
+    return new QCheckBox(caption, client);
+}
+
+QWidget* makeOptionButton(const QString& caption, QWidget* client, QObject*) {
+    // Option buttons that share a parent form one exclusive group, which is one Tab
+    // stop: its selected option, however it came to be selected. Qt moves the stop
+    // only to an option that takes the focus (QAbstractButtonPrivate::fixFocusPolicy,
+    // on focus in; Qt 6.4 and 6.8), so an option that a screen reader selects by its
+    // toggle action, which moves no focus, left Tab to land on the one before.
+    // qt_faults_test's optionSelectedWithoutFocusIsNoTabStop tells when Qt mends it.
+    auto* option = new QRadioButton(caption, client);
+    QObject::connect(option, &QAbstractButton::toggled, option, [option](bool selected) {
+        if (selected)
+            makeGroupsTabStop(option);
+    });
+    return option;
+}
+
+QWidget* makeTextBox(const QString&, QWidget* client, QObject*) {
+    return createTextBox(client);
+}
+
+QWidget* makeLabel(const QString& caption, QWidget* client, QObject*) {
+    auto* label = new QLabel(caption, client);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The widget that each kind of control is, one row per kind; keys is the window, which
+// takes a push button's Enter.
+struct WidgetOfKind {
+    ControlKind kind;
+    QWidget* (*make)(const QString& caption, QWidget* client, QObject* keys);
+};
+
+constexpr WidgetOfKind widgetsOfKinds[] = {
+    {ControlKind::CommandButton, makePushButton},
+    {ControlKind::CheckBox, makeCheckBox},
+    {ControlKind::OptionButton, makeOptionButton},
+    {ControlKind::TextBox, makeTextBox},
+    {ControlKind::Label, makeLabel},
+};
+static_assert(oneRowPerKind(widgetsOfKinds), "each kind of control needs its widget, in order");
+
 QWidget* createControl(const ControlDescription& control, QWidget* client, QObject* keys) {
-    const QString caption = toQString(control.caption.value_or(""));
-    switch (control.kind) {
-    case ControlKind::CommandButton: {
-        auto* button = new QPushButton(caption, client);
-        // Neither the default nor the cancel button: Escape presses nothing, and Enter
-        // presses the button only while it has the focus (the window sees to that).
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(keys);
-        return button;
-    }
-    case ControlKind::CheckBox:
-        return new QCheckBox(caption, client);
-    case ControlKind::OptionButton: {
-        // Option buttons that share a parent form one exclusive group, which is one Tab
-        // stop: its selected option, however it came to be selected. Qt moves the stop
-        // only to an option that takes the focus (QAbstractButtonPrivate::fixFocusPolicy,
-        // on focus in; Qt 6.4 and 6.8), so an option that a screen reader selects by its
-        // toggle action, which moves no focus, left Tab to land on the one before.
-        // qt_faults_test's optionSelectedWithoutFocusIsNoTabStop tells when Qt mends it.
-        auto* option = new QRadioButton(caption, client);
-        QObject::connect(option, &QAbstractButton::toggled, option, [option](bool selected) {
-            if (selected)
-                makeGroupsTabStop(option);
-        });
-        return option;
-    }
-    case ControlKind::TextBox:
-        return createTextBox(client);
-    case ControlKind::Label: {
-        auto* label = new QLabel(caption, client);
-        label->setTextFormat(Qt::PlainText);
-        return label;
-    }
-    }
-    return nullptr;
+    return widgetsOfKinds[std::size_t(control.kind)].make(toQString(control.caption.value_or("")),
+                                                          client, keys);
 }
 
 } // namespace
@@ -135,6 +157,7 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
     // nowhere. Each takes its place in tab order, which the description gives as the
     // indexes 0 to n - 1, each once (the description does not compile otherwise).
     std::vector<QWidget*> inTabOrder(controls.size());
+    m_fitted.assign(controls.size(), {});
     for (std::size_t index = 0; index < controls.size(); ++index) {
         const ControlDescription& control = controls[index];
         QWidget* widget = createControl(control, client, this);
@@ -148,6 +171,7 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
                         [this, handler] { m_platform.dispatchEvent(handler, m_instance); });
         }
         inTabOrder[std::size_t(control.tabIndex)] = widget;
+        m_fitted[std::size_t(control.tabIndex)] = {widget, control.kind};
     }
 
     // Then the focus chain, from the tab indexes. Labels never take the focus, so the
@@ -170,7 +194,6 @@ void FormWindow::buildControls(QWidget* client, int dpiX, int dpiY) {
             label && qobject_cast<QLineEdit*>(inTabOrder[tab]))
             label->setBuddy(inTabOrder[tab]);
 
-    m_inTabOrder = std::move(inTabOrder);
     fitFontToScale();
 }
 
@@ -183,7 +206,7 @@ void FormWindow::fitFontToScale() {
     if (ratio == m_fittedRatio)
         return;
     m_fittedRatio = ratio;
-    fitFont(centralWidget(), m_inTabOrder);
+    fitFont(centralWidget(), m_fitted);
 }
 
 bool FormWindow::event(QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/formwindows/FontFitting.h"
 #include "shell/Platform.h"
 
 #include <QMainWindow>
@@ -68,7 +69,7 @@ private:
     QtPlatform& m_platform;
     // The window's controls in tab order, and the device-pixel ratio that their font
     // was last fitted at.
-    std::vector<QWidget*> m_inTabOrder;
+    std::vector<FittedControl> m_fitted;
     qreal m_fittedRatio = 0;
     // The control that had the focus when the window was last hidden.
     QPointer<QWidget> m_focusWhenHidden;

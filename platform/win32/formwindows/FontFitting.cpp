@@ -1,5 +1,6 @@
 #include "platform/win32/formwindows/FontFitting.h"
 
+#include "descriptions/ControlKinds.h"
 #include "descriptions/Twips.h"
 #include "platform/win32/support/Dpi.h"
 #include "platform/win32/support/Wide.h"
@@ -123,7 +124,8 @@ bool showsWhole(InkReader& reader, HFONT font, const TEXTMETRICW& metrics,
     const int width = twipsToPixels(control.width, dpi);
     const int height = twipsToPixels(control.height, dpi);
     const int line = int(metrics.tmHeight);
-    if (control.kind == ControlKind::TextBox) {
+    const TextPlace place = factsOf(control.kind).text;
+    if (place == TextPlace::TypedLine) {
         // The line stands at the top of the box's inside.
         const Ink ink = reader.inkOf(font, typedSample);
         const int inside = height - 2 * scaled(editFrame, dpi);
@@ -132,25 +134,24 @@ bool showsWhole(InkReader& reader, HFONT font, const TEXTMETRICW& metrics,
     if (!control.caption)
         return true;
     const Ink ink = reader.inkOf(font, widen(*control.caption));
-    switch (control.kind) {
-    case ControlKind::Label:
+    switch (place) {
+    case TextPlace::AtTopLeft:
         // A label's text stands at its top left.
         return ink.bottom < height - 1 && ink.right < width - 1;
-    case ControlKind::CheckBox:
-    case ControlKind::OptionButton: {
+    case TextPlace::AfterMark: {
         // The text follows the mark, centred between the box's top and bottom.
         const int start = systemMetricForDpi(SM_CXMENUCHECK, dpi) + scaled(checkGap, dpi);
         const int top = (height - line) / 2;
         return top + ink.bottom < height - 1 && start + ink.right < width - 1;
     }
-    case ControlKind::CommandButton: {
+    case TextPlace::InFrame: {
         // The text is centred inside the frame, with room for the focus rectangle.
         const int frame = scaled(buttonFrame, dpi);
         const int room = width - 2 * (frame + scaled(buttonTextMargin, dpi));
         const int top = (height - line) / 2;
         return ink.right < room && top + ink.top >= frame && top + ink.bottom <= height - frame - 1;
     }
-    case ControlKind::TextBox:
+    case TextPlace::TypedLine:
         break;
     }
     return true;

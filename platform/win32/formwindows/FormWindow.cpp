@@ -1,5 +1,6 @@
 #include "platform/win32/formwindows/FormWindow.h"
 
+#include "descriptions/ControlKinds.h"
 #include "descriptions/Twips.h"
 #include "platform/win32/formwindows/FontFitting.h"
 #include "platform/win32/formwindows/Win32Platform.h"
@@ -28,29 +29,29 @@ int controlId(std::size_t index) {
     return int(index) + 1;
 }
 
-// The class and styles of the system's control for each kind. Every control is a tab
-// stop but a label; an option button that follows one begins no group, so that the
-// options next to each other in tab order make one group.
+// The class and styles of the system's control for each kind, one row per kind. Every
+// control that takes the focus is a tab stop; an option button that follows one
+// begins no group, so that the options next to each other in tab order make one group.
 struct ControlClass {
+    ControlKind kind;
     const wchar_t* className;
     DWORD style;
     DWORD exStyle;
 };
 
-ControlClass controlClassOf(ControlKind kind) {
-    switch (kind) {
-    case ControlKind::CommandButton:
-        return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::CheckBox:
-        return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::OptionButton:
-        return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
-    case ControlKind::TextBox:
-        return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case ControlKind::Label:
-        return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-    }
-    return {L"STATIC", 0, 0};
+// clang-format off
+constexpr ControlClass controlClasses[] = {
+    {ControlKind::CommandButton, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP,                   0},
+    {ControlKind::CheckBox,      L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP,                 0},
+    {ControlKind::OptionButton,  L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP,              0},
+    {ControlKind::TextBox,       L"EDIT",   ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,        WS_EX_CLIENTEDGE},
+    {ControlKind::Label,         L"STATIC", SS_LEFT | SS_NOPREFIX,                        0},
+};
+// clang-format on
+static_assert(oneRowPerKind(controlClasses), "each kind of control needs its class, in order");
+
+const ControlClass& controlClassOf(ControlKind kind) {
+    return controlClasses[std::size_t(kind)];
 }
 
 // Messages whose answer says nothing and whose handling may wait for the user: a menu
@@ -100,7 +101,7 @@ LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, LPARAM l
 }
 
 bool takesFocus(ControlKind kind) {
-    return kind != ControlKind::Label;
+    return factsOf(kind).takesFocus;
 }
 
 ATOM registerFormClass() {
@@ -178,7 +179,7 @@ void FormWindow::build() {
     bool inOptionRun = false;
     for (const int index : m_tabOrder) {
         const ControlDescription& control = description.controls[std::size_t(index)];
-        const ControlClass kind = controlClassOf(control.kind);
+        const ControlClass& kind = controlClassOf(control.kind);
         const bool isOption = control.kind == ControlKind::OptionButton;
         const DWORD group = isOption && inOptionRun ? 0 : WS_GROUP;
         inOptionRun = isOption;
