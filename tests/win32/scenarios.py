@@ -17,7 +17,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES, CONTROLS,  # noqa: E402
+from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES,  # noqa: E402
                         FORM_TITLES, KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, WALK_KEYS, alt, cleared,
                         first_focused, holdings)
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
@@ -34,12 +34,13 @@ SC_CLOSE, SC_KEYMENU, SC_MINIMIZE, SC_RESTORE = 0xF060, 0xF100, 0xF020, 0xF120
 CF_TEXT, CF_UNICODETEXT, CF_HDROP = 1, 13, 15
 BS_TYPE_MASK, BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON = 0xF, 0x0, 0x3, 0x9
 
-# The system's control for each kind of control, by its class and its button type.
+# The system's control for each kind of control, by its class and its button type,
+# by the kinds' names in the form facts.
 KIND_CLASSES = {
-    "push button": ("Button", BS_PUSHBUTTON),
+    "command button": ("Button", BS_PUSHBUTTON),
     "check box": ("Button", BS_AUTOCHECKBOX),
-    "radio button": ("Button", BS_AUTORADIOBUTTON),
-    "text": ("Edit", None),
+    "option button": ("Button", BS_AUTORADIOBUTTON),
+    "text box": ("Edit", None),
     "label": ("Static", None),
 }
 
@@ -66,13 +67,19 @@ def at_dpi(pixels_at_96, dpi):
     return twips_to_pixels(pixels_at_96 * 15, dpi)
 
 
-def control_id(title, kind, name):
-    """A control's identifier: its place among its window's controls plus one."""
-    return next(index for index, (k, n, _) in enumerate(CONTROLS[title], 1) if (k, n) == (kind, name))
+def controls_of(title):
+    """A window's controls as the form facts give them, in tab order, the order in which
+    the platform makes them."""
+    return BY_TITLE[title]["controls"]
+
+
+def control_id(title, name):
+    """A control's identifier, by its name in the description: its place there plus one."""
+    return next(control["index"] + 1 for control in controls_of(title) if control["name"] == name)
 
 
 def push_button_id(title):
-    return len(CONTROLS[title])
+    return next(control["index"] + 1 for control in controls_of(title) if control["kind"] == "command button")
 
 
 def show_by_keys(run, title):
@@ -112,14 +119,15 @@ def check_windows(run, dpi, output, picture):
         if title == TITLE["Form1"]:
             continue
         controls = run.controls(title)
-        expect(len(controls), len(CONTROLS[title]), f"the number of controls of {title}")
-        for control, (kind, name, rect) in zip(controls, CONTROLS[title]):
+        expect(len(controls), len(controls_of(title)), f"the number of controls of {title}")
+        for control, fact in zip(controls, controls_of(title)):
+            kind, name, rect = fact["kind"], fact["name"], fact["pixels"]
             class_name, button_type = KIND_CLASSES[kind]
             expect(control["class"], class_name, f"the class of {name} on {title}")
             if button_type is not None:
                 expect(control["style"] & BS_TYPE_MASK, button_type, f"the button type of {name} on {title}")
-            if kind != "text":
-                expect(control["text"], name, f"the caption of {name} on {title}")
+            if kind != "text box":
+                expect(control["text"], fact["text"], f"the caption of {name} on {title}")
             expect(control["rect"], [at_dpi(value, dpi) for value in rect], f"the place of {name} on {title} at {dpi} dpi")
     side_by_side(run, windows)
     path = os.path.join(output, f"win32-{picture}.png")
@@ -131,8 +139,9 @@ def check_windows(run, dpi, output, picture):
         if title not in windows or not windows[title]["visible"]:
             continue
         x0, y0 = windows[title]["origin"]
-        for control, (kind, name, _) in zip(run.controls(title), CONTROLS[title]):
-            if kind not in ("label", "check box", "radio button"):
+        for control, fact in zip(run.controls(title), controls_of(title)):
+            name = fact["name"]
+            if fact["kind"] not in ("label", "check box", "option button"):
                 continue
             x, y, width, height = control["rect"]
             pixels = grey_levels(path, (x0 + x, y0 + y, width, height))
@@ -397,7 +406,7 @@ def scenario_other_programs(run, output):
     run.ask(f"send {TITLE['quest']} 0 {WM_COMMAND:x} {button:x} 1234")
     expect(TITLE["quest"] in run.shown(), True, "Form2 after notifications that its button did not send")
 
-    text1, text2 = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"]), control_id(TITLE["quest"], "text", NAMED["quest"]["Text2"])
+    text1, text2 = control_id(TITLE["quest"], "Text1"), control_id(TITLE["quest"], "Text2")
     emoji = "\U0001F600"
     # Each row: how the text box is set up, what is sent, and what it holds then.
     rows = [
@@ -562,11 +571,12 @@ def window_parts(run, title, picture):
     parts = {"face": counted((x0, y0, 8, 8))}
     if window["menu"]:
         parts["menu bar"] = counted((x0 + width - 12, y0 - 4, 8, 2))
-    for control, (kind, name, _) in zip(run.controls(title), CONTROLS.get(title, [])):
+    for control, fact in zip(run.controls(title), controls_of(title)):
+        kind, name = fact["kind"], fact["name"]
         x, y, w, h = control["rect"]
-        if kind in ("label", "text"):
+        if kind in ("label", "text box"):
             parts[f"{kind} {name}"] = counted((x0 + x + 3, y0 + y + 3, w - 6, h - 6))
-        elif kind in ("check box", "radio button"):
+        elif kind in ("check box", "option button"):
             parts[f"{kind} {name}"] = counted((x0 + x + h, y0 + y + 1, w - h - 1, h - 2))
     return parts
 
@@ -616,7 +626,7 @@ def recolour_all(run, output):
         has text."""
         wrong = []
         for part, counts in window_parts(run, title, picture).items():
-            has_text = part.startswith(("label", "check box", "radio button"))
+            has_text = part.startswith(("label", "check box", "option button"))
             if most_common(counts) != BLACK or (has_text and WHITE not in counts):
                 wrong.append(f"{part}: {counts.most_common(3)}")
         return wrong
@@ -732,7 +742,7 @@ def scenario_layouts(session, build, output):
     places in a layout of another script (the menus' WM_MENUCHAR answered); typing
     keeps the layout's letters. Russian alone and Greek alone are Wine's limit."""
     program, probe = os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")
-    name_box = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"])
+    name_box = control_id(TITLE["quest"], "Text1")
     try:
         for layouts, active, pressed, typed in LAYOUTS:
             set_layouts(session, layouts, active)
@@ -786,8 +796,8 @@ def scenario_input_methods(session, build, output):
     commands sent from the probe: with the engine on, the letters of a menu's access
     keys go to the engine."""
     title = TITLE["quest"]
-    name_box = control_id(title, "text", NAMED["quest"]["Text1"])
-    quest_box = control_id(title, "text", NAMED["quest"]["Text2"])
+    name_box = control_id(title, "Text1")
+    quest_box = control_id(title, "Text2")
     program, probe = os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")
     for family in ("ibus", "fcitx"):
         with InputMethod(session, family) as method, Run(session, program, probe, method.env) as run:
@@ -800,7 +810,7 @@ def scenario_input_methods(session, build, output):
             def start(text=""):
                 """The name box with the focus and the engine on, holding a text, the
                 caret at its end."""
-                for _ in range(len(CONTROLS[title])):
+                for _ in range(len(controls_of(title))):
                     if focus_name(run, title) == "Text1":
                         break
                     focused = focus_name(run, title)
@@ -923,9 +933,9 @@ def scenario_large_font(session, build, output):
 # object of their own for buttons and static controls, and oleacc's default one for a
 # window answers). This test expects what Wine gives; should a Wine give the roles and
 # the check that Windows gives, it fails, and WINE_ROLES can go.
-ROLES = {"label": 41, "text": 42, "push button": 43, "check box": 44, "radio button": 45}
+ROLES = {"label": 41, "text box": 42, "command button": 43, "check box": 44, "option button": 45}
 ROLE_CLIENT, STATE_CHECKED, STATE_FOCUSED = 10, 0x10, 0x4
-WINE_ROLES = {kind: role if kind == "text" else ROLE_CLIENT for kind, role in ROLES.items()}
+WINE_ROLES = {kind: role if kind == "text box" else ROLE_CLIENT for kind, role in ROLES.items()}
 
 
 def scenario_accessibility(run, output):
@@ -938,13 +948,17 @@ def scenario_accessibility(run, output):
     run.press("space")
     show_by_keys(run, TITLE["foo"])
     for title in FORM_TITLES[1:]:
-        for index, (kind, name, _) in enumerate(CONTROLS[title], 1):
-            answer = run.ask(f"msaa {index}", title)
+        form = BY_TITLE[title]["name"]
+        for fact in controls_of(title):
+            kind, name = fact["kind"], NAMED[form][fact["name"]]
+            answer = run.ask(f"msaa {fact['index'] + 1}", title)
             expect(text_of(answer["name"]), name, f"the accessible name of {kind} {name}")
             expect(answer["role"], WINE_ROLES[kind], f"the accessible role of {kind} {name}")
-    expect(run.ask("msaa 1", TITLE["check"])["state"] & STATE_CHECKED, 0, "whether MSAA reports Beer as checked")
-    expect(run.ask("msaa 1", TITLE["foo"])["state"] & STATE_FOCUSED, STATE_FOCUSED, "whether MSAA reports Sane as focused")
-    name_box = control_id(TITLE["quest"], "text", NAMED["quest"]["Text1"])
+    check1, option1 = control_id(TITLE["check"], "Check1"), control_id(TITLE["foo"], "Option1")
+    expect(run.ask(f"msaa {check1}", TITLE["check"])["state"] & STATE_CHECKED, 0, "whether MSAA reports Beer as checked")
+    expect(run.ask(f"msaa {option1}", TITLE["foo"])["state"] & STATE_FOCUSED, STATE_FOCUSED,
+           "whether MSAA reports Sane as focused")
+    name_box = control_id(TITLE["quest"], "Text1")
     expect(text_of(run.ask(f"msaa {name_box}", TITLE["quest"])["value"]), "Robin", "the accessible value of the first text box")
 
 
