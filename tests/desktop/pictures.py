@@ -74,25 +74,36 @@ def picture_of_client(desktop, title, path, window, scale):
         left, top = shadow[0] + side, shadow[1] + window[1] - height - side
         size = None
 
+    return size, colour_counter(desktop, path, left, top, scale)
+
+
+def colour_counter(desktop, path, left, top, scale):
+    """A function that counts the colours of an area of a client area (x, y, width,
+    height, in logical pixels) in a picture where the client area begins at the
+    picture's pixel (left, top), at scale picture pixels to a logical pixel."""
     def colours(area):
         x0, y0, width, height = pixels_inside(area, scale)
-        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{x0 + left}+{y0 + top}",
+        return int(desktop.run(["convert", path, "-crop", f"{width}x{height}+{left + x0}+{top + y0}",
                                 "+repage", "-format", "%k", "info:"]))
-    return size, colours
+    return colours
+
+
+def colours_in(path, x, y, width, height):
+    """The colours of the pixels of an area of a picture from (x, y), row by row, as
+    ImageMagick writes them."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "txt:-"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
+    return [line.split()[-1] for line in out]
 
 
 def colours_in_row(path, x, y, width):
-    """The colours of a row of pixels of a picture, from (x, y), as ImageMagick writes them."""
-    out = subprocess.run(["convert", path, "-crop", f"{width}x1+{x}+{y}", "+repage", "txt:-"],
-                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
-    return [line.split()[-1] for line in out]
+    """The colours of a row of pixels of a picture, from (x, y)."""
+    return colours_in(path, x, y, width, 1)
 
 
 def colours_in_column(path, x, y, height):
     """The colours of a column of pixels of a picture, from (x, y) down."""
-    out = subprocess.run(["convert", path, "-crop", f"1x{height}+{x}+{y}", "+repage", "txt:-"],
-                         check=True, capture_output=True, text=True).stdout.splitlines()[1:]
-    return [line.split()[-1] for line in out]
+    return colours_in(path, x, y, 1, height)
 
 
 def client_on_screen(desktop, title, path):
@@ -121,14 +132,8 @@ def picture_of_client_on_screen(desktop, title, path):
     height, in logical pixels) there."""
     if not desktop.shell.screenshot(path):
         raise Failure("GNOME Shell took no picture of the screen")
-    scale = desktop.scale * desktop.text_scale
     left, top = client_on_screen(desktop, title, path)
-
-    def colours(area):
-        x0, y0, w, h = pixels_inside(area, scale)
-        return int(desktop.run(["convert", path, "-crop", f"{w}x{h}+{left + x0}+{top + y0}",
-                                "+repage", "-format", "%k", "info:"]))
-    return colours
+    return colour_counter(desktop, path, left, top, desktop.scale * desktop.text_scale)
 
 
 def luminance(colour):
