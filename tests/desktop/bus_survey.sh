@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 skip=wrong-arguments
 : >"$out.log"
 for round in $(seq 1 20); do
-    FUZZ_SKIP=$skip timeout 900 "$here/scenarios.py" bus_fuzz "$program" "$(mktemp -d)" >"$out.$round" 2>&1 || true
+    FUZZ_SKIP=$skip timeout 900 "$here/run.py" bus_fuzz "$program" "$(mktemp -d)" >"$out.$round" 2>&1 || true
     hung=$(grep -m1 '^  unanswered: ' "$out.$round" |
         sed -E 's/.*org\.(a11y\.atspi|freedesktop\.DBus)\.[A-Za-z]+\.([A-Za-z]+)\(.*/\2/' || true)
     echo "run $round, leaving out $skip: hung on ${hung:-nothing}" >>"$out.log"

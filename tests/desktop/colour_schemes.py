@@ -15,7 +15,7 @@ from gi.repository import Gio, GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, role_of, wait_until  # noqa: E402
-from driving import DESKTOPS, baseline_of, by_keys, close_form1, expect, expect_installed, press  # noqa: E402
+from driving import baseline_of, by_keys, close_form1, expect, press  # noqa: E402
 from pictures import background_on_gnome_shell, corner, luminance, text_contrast, wait_painted  # noqa: E402
 import kde  # noqa: E402
 
@@ -161,17 +161,16 @@ def start_with_two_windows(desktop):
     return shown, hidden
 
 
-def gnome_colours(program, output_dir, display="gnome-x11"):
-    """GNOME on X11 (mutter, its settings daemon, Qt's GTK theme), or with display
-    "gnome" on Wayland (GNOME Shell), its settings changed while the program runs as
+def gnome_colours(program, output_dir, on="gnome-x11"):
+    """GNOME on X11 (mutter, its settings daemon, Qt's GTK theme), or with on="gnome"
+    on Wayland (GNOME Shell), its settings changed while the program runs as
     GNOME's Settings change them: Appearance's Dark gives every window a dark style,
     with text at 7:1 and the greyed Exit at least at GTK's 2.7:1; Accessibility's High
     Contrast gives text at 7:1 and greyed text at 4.5:1; the defaults again give back
     what the program showed at start. On Wayland, where the accessibility bus gives no
     places on the screen, the colours that show are compared, and the contrast is
     left to X11: the palette and the style are the same on both."""
-    expect_installed(DESKTOPS["gnome"][0])
-    with Desktop(program, display=display).start() as desktop:
+    with Desktop(program, display=on).start() as desktop:
         shown, hidden = start_with_two_windows(desktop)
 
         def gsettings(schema, key, value):
@@ -255,24 +254,24 @@ def gsettings_reset(desktop, schema, key, value):
         desktop.run(["gsettings", "set", schema, key, value])
 
 
-# For each desktop whose colours the program gives where Qt does not, its display and
-# the settings looked at: by name, how a person makes it.
+# For each desktop whose colours the program gives where Qt does not, the settings
+# looked at: by name, how a person makes it.
 QT_ALONE_SETTINGS = {
-    "gnome": ("gnome-x11", [
+    "gnome-x11": [
         ("defaults", lambda desktop: gsettings_reset(desktop, None, None, None)),
         ("dark", lambda desktop: gsettings_reset(desktop, "org.gnome.desktop.interface", "color-scheme",
                                                  "prefer-dark")),
         ("high contrast", lambda desktop: gsettings_reset(desktop, "org.gnome.desktop.a11y.interface",
                                                           "high-contrast", "true")),
-    ]),
-    "xfce": ("xfce-x11", [
+    ],
+    "xfce-x11": [
         ("defaults", lambda desktop: xfconf(desktop, None)),
         ("high contrast", lambda desktop: xfconf(desktop, "HighContrast")),
-    ]),
+    ],
 }
 
 
-def qt_colours_alone(program, output_dir, kind):
+def qt_colours_alone(program, output_dir, on):
     """Whether Qt alone, on the same windows written in Qt alone, still does not give
     what the program gives for GNOME's dark style and for GNOME's and Xfce's high
     contrast (coloursOnGnome and coloursOnXfce, platform/qt/appearance/ColourChoice.h):
@@ -283,9 +282,8 @@ def qt_colours_alone(program, output_dir, kind):
     gives its dark palette. Fails, naming the repair, where Qt alone gives a dark
     style, greyed text at 4.5:1 in high contrast, or follows a theme's change
     otherwise."""
-    expect_installed(DESKTOPS[kind][0])
-    display, settings = QT_ALONE_SETTINGS[kind]
-    with Desktop(baseline_of(program), display=display).start(with_program=False) as desktop:
+    settings = QT_ALONE_SETTINGS[on]
+    with Desktop(baseline_of(program), display=on).start(with_program=False) as desktop:
         looks = {}
         for name, setting in settings:
             setting(desktop)
@@ -295,11 +293,11 @@ def qt_colours_alone(program, output_dir, kind):
             version = loaded_qt_version(desktop.app.pid)
             wait_painted(desktop, TITLE["Form1"])
             looks[name] = (painted_corner(desktop, TITLE["Form1"]), text_contrast(desktop, last_title(desktop)))
-            print(f"Qt {version} alone, {kind}'s {name}: Form1's background {looks[name][0]}, "
+            print(f"Qt {version} alone, {on}'s {name}: Form1's background {looks[name][0]}, "
                   f"greyed Exit {looks[name][1][0]:.2f}:1")
             desktop.close_frame(TITLE["Form1"])
             wait_until(lambda: desktop.app.poll() is not None, "Qt alone to end")
-        if kind == "gnome":
+        if on == "gnome-x11":
             # A dark variant of the GTK theme, chosen while Qt alone runs.
             settings[0][1](desktop)
             desktop.start_program(on_bus=False)
@@ -320,7 +318,7 @@ def qt_colours_alone(program, output_dir, kind):
         raise Failure(f"Qt {version} alone follows GNOME's dark style: the program's own dark palette "
                       "(coloursOnGnome, platform/qt/appearance/ColourChoice.h) may go")
     if looks["high contrast"][1][0] >= 4.5:
-        raise Failure(f"Qt {version} alone gives greyed text at {looks['high contrast'][1][0]:.2f}:1 in {kind}'s "
+        raise Failure(f"Qt {version} alone gives greyed text at {looks['high contrast'][1][0]:.2f}:1 in {on}'s "
                       "high contrast: the program's own high-contrast palettes (coloursOn..., "
                       "platform/qt/appearance/ColourChoice.h) may go there")
 
@@ -330,7 +328,6 @@ def xfce_colours(program, output_dir):
     while the program runs as Xfce's settings change it: HighContrast gives every
     window text at 7:1 and greyed text at 4.5:1; Xfce's default style again gives back
     what the program showed at start."""
-    expect_installed(DESKTOPS["xfce"][0])
     with Desktop(program, display="xfce-x11").start() as desktop:
         shown, hidden = start_with_two_windows(desktop)
         at_start = Look(desktop, shown)
@@ -387,7 +384,6 @@ def kde_colours(program, output_dir):
     program runs, as Plasma's colour settings apply it (the file written anew, and
     Plasma's signal of a changed palette), gives its dark colours, with text at 7:1 and
     the greyed Exit at 2.7:1; Breeze Light again gives back the start's."""
-    expect_installed(DESKTOPS["kde"][0])
     with Desktop(program, display="kde-x11").start() as desktop:
         shown, hidden = start_with_two_windows(desktop)
         at_start = Look(desktop, shown)
@@ -427,7 +423,6 @@ def qt_colours_alone_on_kde(program, output_dir):
     the program leaves Plasma's colours to it: Qt alone then gives Breeze Light and
     follows Breeze Dark applied while it runs. Fails, naming the repair, where this no
     longer holds."""
-    expect_installed(DESKTOPS["kde"][0])
     plasma_theme = os.path.exists(PLASMA_THEME)
     with Desktop(baseline_of(program), display="kde-x11").start(with_program=False) as desktop:
         desktop.start_program(on_bus=False)

@@ -9,7 +9,6 @@ import ctypes
 import glob
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -18,20 +17,13 @@ import time
 
 import pyatspi
 
-import gnome
-import kde
-import keyboard
+from desktops import desktop_kind, expect_installed
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import TITLE  # noqa: E402
 from waiting import Failure, wait_until  # noqa: E402,F401 (the scenarios take both from here)
 
 TIMEOUT = 10.0
-
-
-# MATE's settings daemon: Debian 12 installs it in /usr/bin, Debian 13 in /usr/libexec.
-MATE_SETTINGS_DAEMON = next((path for path in ("/usr/bin/mate-settings-daemon", "/usr/libexec/mate-settings-daemon")
-                             if os.path.exists(path)), "/usr/libexec/mate-settings-daemon")
 
 
 def start_buses(spawn, env, path, accessibility):
@@ -61,19 +53,18 @@ GLib.MainLoop().run()
 
 
 class Desktop:
-    def __init__(self, program, display="x11", environment=None, screen_reader=False, services=(),
+    def __init__(self, program, display="openbox", environment=None, screen_reader=False, services=(),
                  scale=1, text_scale=1):
-        """display: "x11" (Xvfb and openbox); "gnome-x11", "kde-x11", "xfce-x11" or
-        "mate-x11" (Xvfb with mutter, KWin, xfwm4 or marco, and the desktop's
-        settings); "wayland" (weston); or "gnome" (GNOME Shell) or "kde" (KWin) on
-        Wayland with no X server, the monitor at the scale given. text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
+        """display: the name of one of the desktops of desktops.py, "openbox" (Xvfb and
+        openbox) unless told, its monitor at the scale given where it sets one.
+        text_scale is GNOME's text scaling factor (Large Text is 1.25)."""
         self.program = program
-        self.x11 = display in ("x11", "gnome-x11", "kde-x11", "xfce-x11", "mate-x11")
+        self.kind = desktop_kind(display)
+        self.x11 = self.kind.x11
         self.scale = scale
         self.text_scale = text_scale
         self.services = services  # Names owned on the session bus before the program starts.
-        self.display = display
-        self.extra_environment = environment or {}
+        self.extra_environment = dict(self.kind.program_environment, **(environment or {}))
         self.screen_reader = ScreenReader(self) if screen_reader else None
         self.processes = []  # Every process started, in order; each leads its own session.
         self.dir = tempfile.mkdtemp(prefix="desktop-test.")
@@ -106,41 +97,20 @@ class Desktop:
             "LANG": "C.UTF-8",
         }
         self.stderr_path = os.path.join(self.dir, "program.stderr")
-        if self.x11:
-            self._start_x_server()
-        elif self.display == "wayland":
-            self._start_wayland_compositor()
-        if self.display.startswith("gnome"):
-            self._start_system_bus()
-        if self.display.startswith("kde"):
-            self._write_plasma_settings()
+        expect_installed(self.kind.needs)
+        self.kind.prepare(self)
 
-        start_buses(self._spawn, self.env, os.path.join(self.dir, "bus"), accessibility=True)
+        start_buses(self.spawn, self.env, os.path.join(self.dir, "bus"), accessibility=True)
         os.environ.update(self.env)  # This process reads the same buses.
 
         for name in self.services:
-            self._spawn([sys.executable, "-c", OWN_NAME, name])
+            self.spawn([sys.executable, "-c", OWN_NAME, name])
             wait_until(lambda: "true" in self.run(["dbus-send", "--session", "--print-reply",
                                                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                    "org.freedesktop.DBus.NameHasOwner", "string:" + name]),
                        f"{name} on the session bus")
 
-        if self.display.startswith("gnome"):
-            # Windows appear at once, as the tests' pictures need: GNOME fades them in.
-            self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
-            if self.scale != int(self.scale):
-                # GNOME offers fractional scales once the user turns them on, as its
-                # display settings do.
-                self.run(["gsettings", "set", "org.gnome.mutter", "experimental-features",
-                          "['scale-monitor-framebuffer']"])
-            self.run(["gsettings", "set", "org.gnome.desktop.interface", "text-scaling-factor",
-                      str(self.text_scale)])
-        if self.display == "gnome":
-            self._start_gnome_shell()
-        elif self.display == "kde":
-            self._start_kwin()
-        if self.x11:
-            self._start_window_manager()
+        self.kind.start(self)
 
         if self.screen_reader:
             # Like a person who needs it, the screen reader runs before the program starts.
@@ -166,24 +136,12 @@ class Desktop:
         for engine in engines:
             self._compose_at_start(engine)
         log = open(os.path.join(self.dir, "ibus.log"), "w")
-        self._spawn(["ibus-daemon", "--panel=disable", "--verbose"], stdout=log, stderr=subprocess.STDOUT)
+        self.spawn(["ibus-daemon", "--panel=disable", "--verbose"], stdout=log, stderr=subprocess.STDOUT)
         self.use_engine("ibus", engines[0])
 
     def use_engine(self, family, engine):
         """Switches the input method to another of its engines, as its hot key does."""
-        if self.display == "gnome":
-            self.take_input_source(engine)
-        elif family == "ibus":
-            def taken():
-                # "ibus engine" fails for an engine with no keyboard layout of its own
-                # (Pinyin, Anthy) when it has set it: whether IBus has it is read back.
-                self.run(["ibus", "engine", engine], check=False)
-                return self.run(["ibus", "engine"], check=False).strip() == engine
-            wait_until(taken, f"IBus to take its engine {engine}", timeout=30)
-        else:
-            self.run(["fcitx5-remote", "-s", engine])
-            wait_until(lambda: self.run(["fcitx5-remote", "-n"], check=False).strip() == engine,
-                       f"Fcitx 5 to take its engine {engine}")
+        self.kind.use_engine(self, family, engine)
 
     def take_input_source(self, engine):
         """Gives GNOME Shell one input source, an IBus engine in its composing mode, as a
@@ -199,7 +157,7 @@ class Desktop:
             time.sleep(0.2)
         if not self._quiet(["ibus", "engine"]):
             print("IBus was not running 10 s after GNOME Shell started; the test starts it")
-            self._spawn(["ibus-daemon", "--panel", "disable"])
+            self.spawn(["ibus-daemon", "--panel", "disable"])
         wait_until(lambda: self.shell.input_sources() == [engine], f"GNOME Shell to take the input source {engine}",
                    timeout=60)
         wait_until(lambda: self.run(["ibus", "engine"], check=False).strip() == engine,
@@ -219,7 +177,7 @@ class Desktop:
         program reaches it with QT_IM_MODULE=fcitx."""
         self.write_fcitx_profile(engines)
         log = open(os.path.join(self.dir, "fcitx5.log"), "w")
-        self._spawn(["fcitx5"], stdout=log, stderr=subprocess.STDOUT)
+        self.spawn(["fcitx5"], stdout=log, stderr=subprocess.STDOUT)
         self.wait_for_fcitx()
 
     def wait_for_fcitx(self):
@@ -243,7 +201,7 @@ class Desktop:
         """Starts the program, on the desktop started already, and waits for Form1: on
         the accessibility bus, or with on_bus false on the X screen alone."""
         env = dict(self.env, **self.extra_environment)
-        self.app = self._spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
+        self.app = self.spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
                                stderr=open(self.stderr_path, "w"),
                                preexec_fn=allow_core_dumps)
         if on_bus:
@@ -260,141 +218,9 @@ class Desktop:
         with open(path, "w") as file:
             file.write(text)
 
-    def _start_x_server(self):
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            raise Failure("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + display
-
-    def _start_system_bus(self):
-        path = os.path.join(self.dir, "system_bus")
-        config = os.path.join(self.dir, "system-bus.conf")
-        with open(config, "w") as file:
-            file.write(gnome.SYSTEM_BUS_CONFIG.format(path=path))
-        self._spawn(["dbus-daemon", "--nofork", "--config-file=" + config])
-        wait_until(lambda: os.path.exists(path), "the system bus")
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + path
-
-    def _start_gnome_shell(self):
-        socket = "wayland-gnome"
-        width, height = self.screen_pixels()
-        size = f"{width}x{height}"
-        # A shell whose main loop is stuck at its start is reported and replaced once:
-        # it is the test's desktop that failed, before the program has started.
-        for attempt in (1, 2):
-            log_path = os.path.join(self.dir, f"gnome-shell-{attempt}.log")
-            # Orca 43 needs an X display of its own: for it the shell starts Xwayland.
-            x11 = [] if self.screen_reader else ["--no-x11"]
-            shell = self._spawn(["gnome-shell", "--headless", "--unsafe-mode", "--wayland"] + x11 +
-                                ["--virtual-monitor", size, "--wayland-display", socket],
-                                stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
-            self.shell = gnome.Shell(shell.pid)
-            wait_until(self.shell.ready, "GNOME Shell", timeout=60)
-            try:
-                # The first call that the shell's main loop answers.
-                self.shell.plug_in_keyboard()
-                break
-            except gnome.Stalled as stalled:
-                print(f"{stalled}; what it was doing:\n{gnome.stall_report(shell.pid, log_path)}",
-                      file=sys.stderr)
-                if attempt == 2:
-                    raise Failure(str(stalled))
-                # Whatever the shell started dies with its session.
-                os.killpg(shell.pid, signal.SIGKILL)
-                shell.wait()
-                self.processes.remove(shell)
-        if self.screen_reader:
-            def x_display():
-                with open(log_path, errors="replace") as log:
-                    found = re.search(r"Using public X11 display (:\d+)", log.read())
-                return found and found.group(1)
-            self.xwayland_display = wait_until(x_display, "GNOME Shell's Xwayland")
-        if not self.shell.leave_overview():
-            raise Failure("GNOME Shell stayed in its overview")
-        # The scale once the shell has started, as a person sets it: a monitor changed
-        # while the shell starts up can leave it in its overview (seen at 1.25 and 1.5).
-        if self.scale != 1 and not self.shell.set_scale(self.scale):
-            raise Failure(f"GNOME Shell's monitor of {size} offers no scale {self.scale}")
-        self._expect_scale()
-        # What a GNOME session on Wayland gives its programs.
-        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland",
-                         "XDG_CURRENT_DESKTOP": "GNOME"})
-
-    def _start_window_manager(self):
-        """Starts the X11 desktop's window manager, with what that desktop gives its
-        programs."""
-        name, command = {
-            "x11": ("openbox", ["openbox", "--sm-disable"]),
-            "gnome-x11": ("mutter", ["mutter", "--x11", "--replace", "--sm-disable"]),
-            "kde-x11": ("kwin_x11", ["kwin_x11", "--replace"]),
-            "xfce-x11": ("xfwm4", ["xfwm4", "--replace", "--sm-client-disable"]),
-            "mate-x11": ("marco", ["marco", "--replace", "--sm-disable"]),
-        }[self.display]
-        log = open(os.path.join(self.dir, name + ".log"), "w")
-        self._spawn(command, stdout=log, stderr=subprocess.STDOUT)
-        wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                   check=False),
-                   name, timeout=30)
-        if self.display == "gnome-x11":
-            # GNOME's settings reach X11 programs through its XSETTINGS daemon: the
-            # fonts, and the text scaling factor as Xft.dpi.
-            self._spawn(["/usr/libexec/gsd-xsettings"], stdout=log, stderr=subprocess.STDOUT)
-            wait_until(lambda: "Xft.dpi" in self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False),
-                       "GNOME's XSETTINGS daemon")
-            self.env.update({"XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": "GNOME"})
-        elif self.display == "kde-x11":
-            self.env.update(kde.session_environment(self.run(["kwin_x11", "--version"])))
-            self.env["XDG_SESSION_TYPE"] = "x11"
-        elif self.display in ("xfce-x11", "mate-x11"):
-            # Xfce's and MATE's settings reach programs through their XSETTINGS daemons,
-            # as GNOME's do.
-            daemon, desktop = {"xfce-x11": ("xfsettingsd", "XFCE"),
-                               "mate-x11": (MATE_SETTINGS_DAEMON, "MATE")}[self.display]
-            self._spawn([daemon], stdout=log, stderr=subprocess.STDOUT)
-            wait_until(lambda: "Xft.hintstyle" in self.run(["xprop", "-root", "RESOURCE_MANAGER"], check=False),
-                       f"{desktop}'s XSETTINGS daemon")
-            self.env.update({"XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": desktop})
-
-    def _write_plasma_settings(self):
-        """Plasma's settings, with its fonts, as its first start writes them; and the
-        desktop file that lets the test's executable take pictures, as a screenshot
-        tool's does."""
-        os.makedirs(os.path.join(self.dir, ".config"), exist_ok=True)
-        with open(os.path.join(self.dir, ".config", "kdeglobals"), "w") as file:
-            file.write(kde.KDEGLOBALS)
-        applications = os.path.join(self.dir, ".local", "share", "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "desktop-test.desktop"), "w") as file:
-            file.write(kde.DESKTOP_FILE.format(executable=os.path.realpath(sys.executable)))
-
-    def _start_kwin(self):
-        socket = "wayland-kde"
-        # The installed binary carries a file capability that a container may refuse
-        # to grant; a copy runs without it.
-        kwin = os.path.join(self.dir, "kwin_wayland")
-        shutil.copy("/usr/bin/kwin_wayland", kwin)
-        log = open(os.path.join(self.dir, "kwin.log"), "w")
-        # KWin's virtual output is given in logical pixels. KWin 6 takes its outputs'
-        # scales from the settings that its display settings keep, and without them
-        # gives a virtual output scale 1 whatever --scale says; KWin 5 keeps no such
-        # file and follows --scale.
-        self.write_setting("kwinoutputconfig.json", kde.output_settings(self.scale))
-        self._spawn([kwin, "--virtual", "--socket", socket, "--width", "1024", "--height", "768",
-                     "--scale", str(self.scale), "--no-lockscreen"],
-                    env=dict(self.env, **kde.KWIN_ENVIRONMENT), stdout=log, stderr=subprocess.STDOUT)
-        self.shell = kde.KWin(self.dir)
-        wait_until(self.shell.ready, "KWin", timeout=60)
-        self._expect_scale()
-        path = os.path.join(self.env["XDG_RUNTIME_DIR"], socket)
-        wait_until(lambda: os.path.exists(path), "KWin's socket")
-        self.shell.plug_in_keyboard(path)
-        self.env.update(kde.session_environment(self.run([kwin, "--version"])))
-        self.env.update({"WAYLAND_DISPLAY": socket, "XDG_SESSION_TYPE": "wayland"})
+    def log(self, name):
+        """A log of the desktop's, kept in its folder, for a process to write."""
+        return open(os.path.join(self.dir, name + ".log"), "w")
 
     def screen_pixels(self):
         """The size of the monitor of a Wayland desktop in its own pixels: 1024 x 768
@@ -404,22 +230,12 @@ class Desktop:
             raise ValueError(f"no monitor of whole pixels holds 1024 x 768 logical pixels at {self.scale}")
         return int(width), int(height)
 
-    def _expect_scale(self):
+    def expect_scale(self):
         """Fails unless the compositor's monitor has the scale asked for: one that
         ignored it would leave a scaled test checking nothing scaled."""
         scale = self.shell.scale()
         if scale is None or abs(scale - self.scale) > 0.001:
             raise Failure(f"the compositor's monitor is at scale {scale}, not {self.scale}")
-
-    def _start_wayland_compositor(self):
-        socket = "wayland-test"
-        log = os.path.join(self.dir, "weston.log")
-        self._spawn(["weston", "--backend=headless-backend.so", "--socket=" + socket,
-                     "--idle-time=0", "--no-config", "--log=" + log])
-        path = os.path.join(self.env["XDG_RUNTIME_DIR"], socket)
-        wait_until(lambda: os.path.exists(path), "weston's socket")
-        self.env["WAYLAND_DISPLAY"] = socket
-        self.env["QT_QPA_PLATFORM"] = "wayland"
 
     def stop(self):
         for process in reversed(self.processes):
@@ -471,7 +287,7 @@ class Desktop:
             if end:
                 print(f"{os.path.relpath(path, self.dir)} ended:\n" + "".join(end), file=sys.stderr)
 
-    def _spawn(self, command, env=None, **kwargs):
+    def spawn(self, command, env=None, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         kwargs.setdefault("stdin", subprocess.DEVNULL)
@@ -587,10 +403,7 @@ class Desktop:
 
     def activate(self, title):
         """Makes a window active, as a click on its frame does."""
-        if self.shell:
-            self.shell.activate(title)
-        else:
-            self.run(["xdotool", "windowactivate", "--sync", self.x_window(title)])
+        self.kind.activate(self, title)
         wait_until(lambda: self.is_active(title), f'"{title}" to become active')
 
     def is_active(self, title):
@@ -600,20 +413,14 @@ class Desktop:
     def press(self, *keys):
         """Presses keys, written as xdotool writes them ("alt+c"), on whatever window
         has the keyboard."""
-        if self.shell:
-            self.shell.press(*keys)
-        else:
-            self.run(["xdotool", "key", "--delay", "60"] + list(keys))
+        self.kind.press(self, keys)
 
     def keys(self, title, *keys):
         self.activate(title)
         self.press(*keys)
 
     def type(self, text):
-        if self.shell:
-            self.shell.press(*keyboard.chords_typing(text), delay=0.02)
-        else:
-            self.run(["xdotool", "type", "--delay", "20", text])
+        self.kind.type(self, text)
 
     def map_characters(self, characters):
         """Puts characters that the keymap lacks, such as emoji, onto spare keys of the
@@ -661,29 +468,7 @@ class Desktop:
     def set_layouts(self, layouts):
         """Sets the keyboard's layouts, as a person does in the desktop's settings; the
         first is the active one."""
-        if self.display == "gnome":
-            # The first layout alone, then with the others: the shell keeps the layout in
-            # use when others are added, as when a person adds them.
-            for count in sorted({1, len(layouts)}):
-                sources = "[" + ", ".join(f"('xkb', '{layout}')" for layout in layouts[:count]) + "]"
-                self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", sources])
-                taken = [layout.replace("(", "+").rstrip(")") for layout in layouts[:count]]
-                wait_until(lambda: self.shell.input_sources() == taken, f"GNOME Shell to take the layouts {taken}")
-        elif self.display == "kde":
-            # Plasma's keyboard settings write them to kxkbrc and tell KWin to read it.
-            with open(os.path.join(self.dir, ".config", "kxkbrc"), "w") as file:
-                file.write(f"[Layout]\nLayoutList={','.join(layouts)}\nUse=true\n")
-            self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
-            # KWin 5 offers its layouts on the bus only while it has more than one: there
-            # a single layout has loaded once they are gone. KWin 6 offers it.
-            loaded = [layouts] if len(layouts) > 1 else [layouts, []]
-            wait_until(lambda: self.shell.layouts() in loaded, f"KWin to load the layouts {layouts}")
-        else:
-            # A layout's variant is written after it, as "us(dvorak)".
-            names = [re.match(r"([^(]*)(?:\((.*)\))?$", layout).groups("") for layout in layouts]
-            self.run(["setxkbmap", "-layout", ",".join(name for name, _ in names),
-                      "-variant", ",".join(variant for _, variant in names)])
-            self.mapped.clear()  # A new keymap has none of the characters put on it.
+        self.kind.set_layouts(self, layouts)
 
     def click(self, node):
         x, y, width, height = extents(node)
@@ -711,19 +496,14 @@ class Desktop:
         with open(path, "w", encoding="utf-8") as file:
             file.write(text)
         with open(path, "rb") as source:
-            owner = self._spawn(["xclip", "-quiet", "-selection", selection, "-i"], stdin=source)
+            owner = self.spawn(["xclip", "-quiet", "-selection", selection, "-i"], stdin=source)
         wait_until(lambda: owner.poll() is None and "UTF8_STRING" in self.run(
             ["xclip", "-o", "-selection", selection, "-t", "TARGETS"], check=False),
             f"xclip to own the {selection} selection")
 
     def close_frame(self, title):
-        """Closes a window through the window manager, as its close box does (on
-        GNOME and KDE, with Alt+F4, the window manager's key for it, on the active
-        window)."""
-        if self.shell:
-            self.keys(title, "alt+F4")
-        else:
-            self.run(["wmctrl", "-c", title, "-F"])
+        """Closes a window through the window manager, as its close box does."""
+        self.kind.close_frame(self, title)
 
     def xft_dpi(self):
         """The resolution that the desktop gives X11 programs for their text (Xft.dpi),
@@ -811,7 +591,7 @@ class ScreenReader:
         os.mkdir(prefs)
         self.log = os.path.join(prefs, "debug.log")
         output = open(os.path.join(prefs, "output"), "w")
-        self.desktop._spawn(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+        self.desktop.spawn(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
                              "/usr/bin/python3", "-c", ORCA_LAUNCHER, self.log,
                              "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
                              "--debug-file", self.log],
@@ -915,20 +695,3 @@ ROLE_NAMES = {
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return (box.x, box.y, box.width, box.height)
-
-
-def main(scenarios, program, output_dir):
-    """Runs one named scenario: scenario(program, output_dir)."""
-    name = sys.argv[1] if len(sys.argv) > 1 else ""
-    if name not in scenarios:
-        print(f"usage: {sys.argv[0]} {'|'.join(scenarios)} PROGRAM OUTPUT_DIR", file=sys.stderr)
-        return 2
-    try:
-        result = scenarios[name](program, output_dir)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    if result == "skipped":
-        return 77
-    print("passed")
-    return 0

@@ -10,7 +10,7 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import MATE_SETTINGS_DAEMON, Failure, extents, role_of, wait_until  # noqa: E402
+from desktop import Failure, extents, role_of, wait_until  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import COMMANDS, CONTROLS, NAMED, PUSH_BUTTON, TITLE  # noqa: E402
@@ -95,25 +95,6 @@ def press(desktop, title):
 def baseline_of(program):
     """The same windows written in Qt alone, built beside the program (bench/)."""
     return os.path.join(os.path.dirname(program), "bench", "controls-baseline")
-
-
-GTK_THEME = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so"
-DESKTOPS = {
-    "gnome": (["/usr/bin/gnome-shell", "/usr/bin/mutter", GTK_THEME], "Return"),
-    "kde": (["/usr/bin/kwin_wayland", "/usr/bin/kwin_x11"], "space"),
-    # Qt takes its GTK theme on Xfce and MATE too, from the desktop's name, and Enter
-    # selects and toggles there as on GNOME.
-    "xfce": (["/usr/bin/xfwm4", "/usr/bin/xfsettingsd", GTK_THEME], "Return"),
-    "mate": (["/usr/bin/marco", MATE_SETTINGS_DAEMON, GTK_THEME], "Return"),
-}
-QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
-
-
-def expect_installed(paths):
-    """Fails, naming each file that is missing, unless all of them are installed."""
-    missing = [path for path in paths if not os.path.exists(path)]
-    if missing:
-        raise Failure(f"{', '.join(missing)} not installed (scripts/ensure-packages test installs them)")
 
 
 def qt_version(desktop):

@@ -7,9 +7,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, extents, wait_until  # noqa: E402
-from driving import (DESKTOPS, QT_WAYLAND_PLUGIN, baseline_of, by_keys, close_form1, expect,  # noqa: E402
-                     expect_installed, focused_name, menu_by_keys, menu_item, open_popups, press, qt_version,
-                     text_of)
+from driving import (baseline_of, by_keys, close_form1, expect, focused_name, menu_by_keys,  # noqa: E402
+                     menu_item, open_popups, press, qt_version, text_of)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import COMMANDS, CONTROLS, MENU, NAMED, PUSH_BUTTON, TITLE, alt  # noqa: E402
@@ -36,21 +35,18 @@ LAYOUTS = [("ru,us", "\u0441", X_KEY_CODES), ("ru", "\u0441", X_KEY_CODES), ("gr
            ("fr", "c", X_KEY_CODES), ("ru,us(dvorak)", "\u0448", DVORAK_KEY_CODES)]
 
 
-def layouts(program, output_dir, display="x11"):
+def layouts(program, output_dir, on="openbox"):
     """In every keyboard layout a person uses, the physical keys marked with a command's
     access keys open it, as in a Latin layout: where the active layout types letters
     of another script, the key's letter in a Latin layout is taken. Typing in a text
     box keeps the active layout's letters."""
-    if display != "x11":
-        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
-
-    with Desktop(program, display=display).start() as desktop:
+    with Desktop(program, display=on).start() as desktop:
         for layout, typed, key_codes in LAYOUTS:
-            if display != "x11" and key_codes is not X_KEY_CODES:
+            if on != "openbox" and key_codes is not X_KEY_CODES:
                 continue
 
             def physical(key, key_codes=key_codes):
-                if display != "x11":
+                if on != "openbox":
                     return key
                 return "+".join(part if part == "alt" else str(key_codes[part]) for part in key.split("+"))
 
@@ -74,11 +70,11 @@ def layouts(program, output_dir, display="x11"):
             # Alt pressed and let go first, then the letters alone, as some people do;
             # not on Plasma, whose own style for Qt 6 programs (Breeze, with Plasma 6)
             # puts no menu bar in its keyboard mode by Alt alone, in any program.
-            if display != "kde":
+            if on != "kde":
                 desktop.activate(TITLE["Form1"])
                 desktop.press("alt")
                 command_by_letters(desktop, physical, "co", MENU["Choices"], TITLE["foo"], f"after Alt in {layout}")
-            if display == "x11" and typed != "c":
+            if on == "openbox" and typed != "c":
                 open_from_the_extension(desktop, physical, layout)
         close_form1(desktop)
 
@@ -240,7 +236,6 @@ def kwin_input_method_after_a_close(program, output_dir):
     not after all, so the test closes the window several times, and KWin counts as
     losing it if any close did."""
     keys, word = ENGINES["hangul"][:2]
-    expect_installed(DESKTOPS["kde"][0] + [QT_WAYLAND_PLUGIN])
     desktop = Desktop(baseline_of(program), display="kde")
     fcitx_in_kwin(desktop, ["hangul"])
     with desktop.start(with_program=False):
@@ -286,7 +281,7 @@ def kwin_input_method_after_a_close(program, output_dir):
                           "in input_method (tests/desktop/scenarios.py) are to be mended")
 
 
-def input_method(program, output_dir, family, display="x11"):
+def input_method(program, output_dir, family, on="openbox"):
     """What is composed with each engine of an input method family ends up in the box
     it was composed in, however the composition ends: the key that commits it, Tab
     where the engine lets it go, Alt with a letter that no access key takes (which
@@ -300,15 +295,13 @@ def input_method(program, output_dir, family, display="x11"):
     Wayland it is told nothing: GNOME Shell runs IBus, and KWin runs Fcitx 5 as its
     input method."""
     module, engines = INPUT_METHODS[family]
-    if display != "x11":
-        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
-    desktop = Desktop(program, display=display, environment={"QT_IM_MODULE": module} if display == "x11" else {})
-    if display == "kde":
+    desktop = Desktop(program, display=on, environment={"QT_IM_MODULE": module} if on == "openbox" else {})
+    if on == "kde":
         fcitx_in_kwin(desktop, engines)
     with desktop.start(with_program=False):
-        if display == "gnome":
+        if on == "gnome":
             desktop.take_input_source(engines[0])
-        elif display == "kde":
+        elif on == "kde":
             desktop.wait_for_fcitx()
         elif family == "ibus":
             desktop.start_ibus(engines + [KEYBOARDS[family]])
@@ -338,14 +331,14 @@ def input_method(program, output_dir, family, display="x11"):
             def ends_in_name_box(how, *ends, hides=False, expected=None, stray=""):
                 before = boxes()
                 expect(focused_name(desktop, TITLE["quest"]), NAME_BOX, f"the box with the focus before {how}")
-                if display == "kde":
+                if on == "kde":
                     # The window's context with Fcitx comes a moment after the focus.
                     desktop.wait_for_fcitx_engine_on()
                 compose(desktop, keys, *ends)
                 if hides:
                     desktop.wait_for_no_frame(TITLE["quest"])
                     by_keys(desktop, TITLE["quest"])
-                    if display == "kde" and kwin_loses_input_method_on_show(desktop):
+                    if on == "kde" and kwin_loses_input_method_on_show(desktop):
                         # Another window made active and this one again, as a person
                         # finds to do (kwin_input_method_after_a_close).
                         desktop.activate(TITLE["Form1"])
@@ -371,7 +364,7 @@ def input_method(program, output_dir, family, display="x11"):
             # before the composition, in every program (GNOME Shell 48.7, IBus 1.5.32,
             # ibus-anthy 1.5.17). The row expects that "c" there, and fails when the
             # shell gives the key with its Alt, so that it can then expect none.
-            shell_drops_alt = engine == "anthy" and display == "gnome" and qt_version(desktop) >= (6, 7)
+            shell_drops_alt = engine == "anthy" and on == "gnome" and qt_version(desktop) >= (6, 7)
             ends_in_name_box("Alt+C, GNOME Shell dropping Alt" if shell_drops_alt else "Alt+C", "alt+c", commit,
                              stray="c" if shell_drops_alt else "")
             if desktop.x11:
@@ -390,14 +383,14 @@ def input_method(program, output_dir, family, display="x11"):
             # On GNOME only with Hangul: GNOME Shell 48 gives Alt+F4 to IBus while
             # Pinyin's candidates show, and the window stays, Qt alone or not (a person
             # chooses first); Anthy, which also holds its composition, is left out with it.
-            for attempt in range(0 if display == "gnome" and clears else 15 if engine == "hangul" else 5):
+            for attempt in range(0 if on == "gnome" and clears else 15 if engine == "hangul" else 5):
                 ends_in_name_box(f"Alt+F4 (try {attempt + 1})",
                                  "alt+F4 at once" if CLOSE_AT_ONCE[family] else "alt+F4", hides=True)
-            if display == "gnome":
+            if on == "gnome":
                 # What the person sees, with the shell's candidate window where there is one.
                 before = boxes()
                 compose(desktop, keys)
-                desktop.shell.screenshot(os.path.join(output_dir, f"{display}-{family}-{engine}-composing.png"))
+                desktop.shell.screenshot(os.path.join(output_dir, f"{on}-{family}-{engine}-composing.png"))
                 desktop.press(commit)
                 wait_until(lambda: boxes() == [before[0] + word + added, before[1]],
                            f"{word!r} from {engine} in the name box after the picture")
@@ -411,7 +404,7 @@ def input_method(program, output_dir, family, display="x11"):
                 empty = ink()
                 compose(desktop, keys)
                 wait_until(lambda: ink() > empty + 40, f"the composition of {word!r} drawn in the name box")
-                picture = os.path.join(output_dir, f"{display}-{family}-{engine}")
+                picture = os.path.join(output_dir, f"{on}-{family}-{engine}")
                 desktop.screenshot(picture + "-composing.png", (x, y, width, height))
                 desktop.press(commit)
                 wait_until(lambda: boxes()[0] == word + added, f"{word!r} from {engine} in the emptied name box")
@@ -445,7 +438,6 @@ def qt_alone_on_gnome_wayland(program, output_dir):
       as the keyboard leaves a surface that is gone (see isWaylandFocusNoise there)."""
     engine = "hangul"
     keys, word = ENGINES[engine][:2]
-    expect_installed(DESKTOPS["gnome"][0] + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome").start(with_program=False) as desktop:
         desktop.take_input_source(engine)
         desktop.start_program()

@@ -13,7 +13,7 @@ from desktop import Desktop
 
 
 def main(command):
-    desktop = Desktop(command[0], display="x11")
+    desktop = Desktop(command[0], display="openbox")
     with desktop.start(with_program=False):
         return subprocess.run(command, env=dict(os.environ, QT_QPA_PLATFORM="xcb")).returncode
 

@@ -1,6 +1,5 @@
-#!/usr/bin/python3
 """The program on a real X server with a window manager, driven only from outside,
-as a person drives it. Usage: scenarios.py SCENARIO PROGRAM OUTPUT_DIR"""
+as a person drives it: the menus, the keys, the windows' sizes and the desktops."""
 
 import math
 import os
@@ -10,25 +9,20 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Failure, extents, main, role_of, wait_until  # noqa: E402
+from desktop import Desktop, Failure, extents, role_of, wait_until  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import (ACCESS_KEY, BY_NAME, CLIENT, COMMANDS, CONTROLS, FORM_TITLES,  # noqa: E402
                         KEYBOARD_WALKS, MENU, MENU_BAR, NAMED, PUSH_BUTTON, ROLES, TITLE, WALK_KEYS, alt, cleared,
                         first_focused, holdings)
 
-from driving import (DESKTOPS, GTK_THEME, QT_WAYLAND_PLUGIN, act, baseline_of, by_keys,  # noqa: E402
-                     by_mouse, change_by_keys, change_state, choose_by_mouse, close_form1, expect, expect_installed,
+from desktops import GTK_THEME, QT_WAYLAND_PLUGIN  # noqa: E402
+from driving import (act, baseline_of, by_keys, by_mouse, change_by_keys, change_state,  # noqa: E402
+                     choose_by_mouse, close_form1, expect,
                      focused_name, menu_by_keys, menu_item, open_popups, popup_of, press, qt_version, showing,
                      state_text, text_of, type_each)
 from pictures import (client_on_screen, colours_in_row, colours_on_screen, picture_of_client,  # noqa: E402
                       picture_of_client_on_screen, wait_painted)
-from bus_calls import bus_fuzz, qt_faults_on_the_bus, start_announced  # noqa: E402
-import colour_schemes  # noqa: E402
-from input_methods import (input_method, kwin_input_method_after_a_close, layouts,  # noqa: E402
-                           qt_access_keys_in_other_layouts, qt_alone_on_gnome_wayland)
-from other_programs import doors, qt_deafened_by_a_drag_message  # noqa: E402
-from screen_reader import screen_reader  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
@@ -569,26 +563,23 @@ def expect_captions_whole(desktop, title, look):
     wait_until(lambda: focused_name(desktop, title) == focused, f'the focus back on "{focused}"')
 
 
-def desktop_on_x11(program, output_dir, kind, display, environment=None, text_scale=1):
-    """GNOME, KDE Plasma, Xfce or MATE on X11, with the desktop's window manager,
-    platform theme and fonts (or, with display "x11", openbox told that the desktop is
-    GNOME): every caption shows whole and every client area is 312 x 216 pixels, or
+def desktop_on_x11(program, output_dir, on, text_scale=1):
+    """GNOME, KDE Plasma, Xfce or MATE on X11 (or openbox told that the desktop is
+    GNOME), the desktop of desktops.py named by on, with its window manager, platform
+    theme and fonts: every caption shows whole and every client area is 312 x 216 pixels, or
     with GNOME's text scaling factor text_scale, that many times as large on the
     screen; the program is one application
     on the accessibility bus and makes no file; the desktop's key selects an option
     button and toggles a check box, as in every program there; a window closed by its
     frame keeps its state; Enter on a push button presses it once; closing Form1 ends
     the run with status 0, and nothing is written to standard error."""
-    needed, select = DESKTOPS[kind]
-    expect_installed(needed)
-    with Desktop(program, display=display, environment=environment, text_scale=text_scale).start() as desktop:
-        # Xfce and MATE may give programs a resolution for text of their own, as MATE
-        # does, from the X server's (100 dots per inch on the virtual screen): the
-        # windows grow with it, as with GNOME's Large Text.
+    with Desktop(program, display=on, text_scale=text_scale).start() as desktop:
+        # A desktop may give programs a resolution for text of its own: the windows
+        # grow with it, as with GNOME's Large Text.
         scale = text_scale
-        if kind in ("xfce", "mate"):
+        if desktop.kind.own_text_resolution:
             scale = (desktop.xft_dpi() or 96) / 96
-        if GTK_THEME in needed:
+        if GTK_THEME in desktop.kind.needs:
             with open(f"/proc/{desktop.app.pid}/maps") as maps:
                 expect("libgtk-3" in maps.read(), True, "GTK loaded with Qt's GTK theme")
         expect_one_application(desktop)
@@ -602,16 +593,16 @@ def desktop_on_x11(program, output_dir, kind, display, environment=None, text_sc
             expect_places(desktop, title, scale)
             wait_painted(desktop, title)
             expect_captions_whole(desktop, title, lambda: colours_on_screen(desktop, title, scale))
-            desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-{title.replace(' ', '-')}.png"),
+            desktop.screenshot(os.path.join(output_dir, f"{on}-{title.replace(' ', '-')}.png"),
                                desktop.x_geometry(title))
         # The four windows together, with the desktop's frames around them: the README
         # shows this picture of GNOME's.
         areas = [desktop.x_geometry(title) for title in FORM_TITLES]
         left, top = (max(0, min(area[i] for area in areas) - 40) for i in (0, 1))
         right, bottom = (max(area[i] + area[i + 2] for area in areas) + 40 for i in (0, 1))
-        desktop.screenshot(os.path.join(output_dir, f"{display}-{kind}-all-windows.png"),
+        desktop.screenshot(os.path.join(output_dir, f"{on}-all-windows.png"),
                            (left, top, right - left, bottom - top))
-        change_close_and_press(desktop, select)
+        change_close_and_press(desktop, desktop.kind.select_key)
         close_form1(desktop)
 
 
@@ -655,7 +646,6 @@ def kde_access_keys(program, output_dir):
     by a line under one letter of each title and nothing else (Plasma's default); or
     always, as they show with Alt held. Where Qt 6 programs have no Breeze (Plasma 5),
     Qt's own style underlines them always, whatever the setting."""
-    expect_installed(DESKTOPS["kde"][0])
     breeze = all(os.path.exists(path) for path in BREEZE_FOR_QT6)
     pictures = {}
     with Desktop(program, display="kde-x11").start() as desktop:
@@ -728,8 +718,6 @@ def qt_client_cut_on_gnome_at_150(program, output_dir):
     windows written in Qt alone, whose client area is empty, is 467 pixels wide on the
     screen instead of 468. Passes while Qt has the fault; fails, naming what may go,
     once the width is whole. Skipped where Qt draws no fractional scale (before 6.5)."""
-    needed, _ = DESKTOPS["gnome"]
-    expect_installed(needed + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome", scale=1.5).start() as desktop:
         desktop.activate(TITLE["Form1"])
         if qt_version(desktop) < (6, 5):
@@ -779,8 +767,6 @@ def qt_large_text_on_gnome_wayland(program, output_dir):
     it, where on X11 Qt enlarges them from Xft.dpi (see followTextScaling in
     platform/qt/formwindows/StartProgram.cpp). Passes while Qt has the fault; fails, naming the
     repair that may go, once its windows grow."""
-    needed, _ = DESKTOPS["gnome"]
-    expect_installed(needed + [QT_WAYLAND_PLUGIN])
     with Desktop(baseline_of(program), display="gnome", text_scale=1.25).start() as desktop:
         desktop.activate(TITLE["Form1"])
         _, _, width, _ = extents(desktop.frame(TITLE["Form1"]))
@@ -792,8 +778,8 @@ def qt_large_text_on_gnome_wayland(program, output_dir):
                           "platform/qt/formwindows/GnomeTextScaling may go")
 
 
-def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
-    """A desktop on Wayland (GNOME Shell or KWin), where the program runs natively,
+def native_wayland(program, output_dir, on, scale=1, text_scale=1):
+    """A desktop on Wayland, GNOME Shell ("gnome") or KWin ("kde") as on names it, where the program runs natively,
     with no X server, driven by keys alone: each command shows its window, which
     becomes active; client areas are 312 x 216 logical pixels, at the screen's scale
     in pixels, the controls stand at their places and every caption shows whole; the
@@ -805,10 +791,8 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
     on the screen, as on X11, and every caption still shows whole. At a fractional
     scale the captions are looked at where Qt draws at the monitor's scale (Qt 6.5 on),
     not where the compositor shrinks what Qt drew at the next whole one."""
-    needed, select = DESKTOPS[kind]
-    expect_installed(needed + [QT_WAYLAND_PLUGIN])
     on_screen = scale * text_scale  # Pixels on the screen to one logical pixel of the program.
-    with Desktop(program, display=kind, scale=scale, text_scale=text_scale).start() as desktop:
+    with Desktop(program, display=on, scale=scale, text_scale=text_scale).start() as desktop:
         desktop.activate(TITLE["Form1"])
         expect_one_application(desktop)
         # Qt draws at the monitor's scale from Qt 6.5 on; before, at the next whole
@@ -837,7 +821,7 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 expect(all(0 <= described - actual <= 1 for actual, described in zip(client, CLIENT[title])),
                        True, f'the client area of "{title}" within a logical pixel of {CLIENT[title]}: {client}')
             window = None
-            if kind == "gnome":
+            if on == "gnome":
                 shown = desktop.shell.windows()
                 expect(sorted(name for name, window in shown.items() if window["has-focus"]), [title],
                        f'the window that GNOME Shell gives the focus once "{title}" is shown')
@@ -856,8 +840,8 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
                 expect_places(desktop, title)
             if not desktop.shell.takes_pictures():
                 continue
-            picture = os.path.join(output_dir, f"{kind}-wayland-{on_screen}-{title.replace(' ', '-')}.png")
-            if kind == "gnome" and desktop.shell.logical_layout():
+            picture = os.path.join(output_dir, f"{on}-wayland-{on_screen}-{title.replace(' ', '-')}.png")
+            if on == "gnome" and desktop.shell.logical_layout():
                 # GNOME Shell's pictures of a window are at the next whole scale there,
                 # so the client area is looked at in a picture of the screen.
                 look = lambda: picture_of_client_on_screen(desktop, title, picture)  # noqa: E731
@@ -865,15 +849,15 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
             else:
                 # KWin's pictures are of the screen's pixels; GNOME Shell's, of the
                 # window's.
-                in_picture = on_buffer if kind == "gnome" else on_screen
+                in_picture = on_buffer if on == "gnome" else on_screen
                 look = lambda: picture_of_client(desktop, title, picture, window, in_picture)[1]  # noqa: E731
                 size, _ = picture_of_client(desktop, title, picture, window, in_picture)
-            if kind == "kde" and size:
+            if on == "kde" and size:
                 # The compositor rounds a size that falls inside a pixel half up.
                 expect(size, (math.floor(CLIENT[title][0] * on_screen + 0.5), math.floor((CLIENT[title][1] + menu) * on_screen + 0.5)),
                        f'"{title}" on the screen in pixels')
             if title == TITLE["Form1"]:
-                if kind == "gnome" and desktop.shell.logical_layout() and drawn == scale:
+                if on == "gnome" and desktop.shell.logical_layout() and drawn == scale:
                     # Qt alone cuts a pixel at 1.5 (qt_client_cut_on_gnome_at_150).
                     whole = round(CLIENT[title][0] * on_screen)
                     expect(client_width_on_screen(desktop, title, picture) in (whole, whole - (scale == 1.5)), True,
@@ -888,9 +872,9 @@ def native_wayland(program, output_dir, kind, scale=1, text_scale=1):
         if frames:
             expect(len(set(frames.values())), 1, f"one size of frame for every window: {frames}")
         if not desktop.shell.takes_pictures():
-            print(f"{kind} takes no pictures here: the captions were not looked at")
+            print(f"{on} takes no pictures here: the captions were not looked at")
 
-        change_close_and_press(desktop, select)
+        change_close_and_press(desktop, desktop.kind.select_key)
         close_form1(desktop)
 
 
@@ -900,7 +884,7 @@ def wayland(program, output_dir):
         print(f"skipped: {', '.join(missing)} not installed")
         return "skipped"
     # With the compositor and Qt's plugin installed, a failure to start is a failure.
-    with Desktop(program, display="wayland").start() as desktop:
+    with Desktop(program, display="weston").start() as desktop:
         frame = desktop.frame(TITLE["Form1"])
         bar = frame.getChildAtIndex(1)
         expect(role_of(bar), "menu bar", "the role below Form1's client area")
@@ -919,81 +903,3 @@ def wayland(program, output_dir):
         act(menu_item(desktop, MENU["Options"]), "click", "press", "trigger")
         desktop.wait_for_frame(TITLE["foo"])
         expect(desktop.state(TITLE["foo"]), state_text(TITLE["foo"], [NAMED["foo"]["Option2"]]), "foo shown again")
-
-
-# openbox, with Qt told that the desktop is GNOME.
-OPENBOX_AS_GNOME = dict(XDG_CURRENT_DESKTOP="GNOME")
-
-# Every scenario by its name. The build makes one test of each, and finds their names
-# here: between the braces below stand only the scenarios, one to a line.
-SCENARIOS = {
-    "road_of_one_event": road_of_one_event,
-    "commands": commands,
-    "state_survives": state_survives,
-    "menus": menus,
-    "geometry": geometry,
-    "geometry_scaled": lambda program, output: geometry(program, output, scale=2),
-    "geometry_dpi": lambda program, output: geometry(program, output, scale=2, by_dpi=True),
-    "accessibility": accessibility,
-    "closing_form1": closing_form1,
-    "touches_nothing": touches_nothing,
-    "display_dies": display_dies,
-    "wayland": wayland,
-    "paste_megabyte": paste_megabyte,
-    "text_in_characters": text_in_characters,
-    "bus_fuzz": bus_fuzz,
-    "doors": doors,
-    "qt_deafened_by_a_drag_message": qt_deafened_by_a_drag_message,
-    "qt_faults_on_the_bus": qt_faults_on_the_bus,
-    "start_announced": start_announced,
-    "screen_reader": screen_reader,
-    "gnome_wayland_screen_reader": lambda program, output: screen_reader(program, output, "gnome"),
-    "keys": keys,
-    "layouts": layouts,
-    "qt_access_keys_in_other_layouts": qt_access_keys_in_other_layouts,
-    "gnome_wayland_layouts": lambda program, output: layouts(program, output, "gnome"),
-    "kde_wayland_layouts": lambda program, output: layouts(program, output, "kde"),
-    "global_menu": global_menu,
-    "gnome_theme": lambda program, output: desktop_on_x11(program, output, "gnome", "x11", OPENBOX_AS_GNOME),
-    "xfce_x11": lambda program, output: desktop_on_x11(program, output, "xfce", "xfce-x11"),
-    "mate_x11": lambda program, output: desktop_on_x11(program, output, "mate", "mate-x11"),
-    "gnome_x11": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11"),
-    "gnome_x11_large_text": lambda program, output: desktop_on_x11(program, output, "gnome", "gnome-x11",
-                                                                   text_scale=1.25),
-    "kde_x11": lambda program, output: desktop_on_x11(program, output, "kde", "kde-x11"),
-    "kde_access_keys": kde_access_keys,
-    "gnome_wayland": lambda program, output: native_wayland(program, output, "gnome"),
-    "gnome_wayland_scaled": lambda program, output: native_wayland(program, output, "gnome", scale=2),
-    "gnome_wayland_large_text": lambda program, output: native_wayland(program, output, "gnome",
-                                                                       text_scale=1.25),
-    "kde_wayland": lambda program, output: native_wayland(program, output, "kde"),
-    "qt_large_text_on_gnome_wayland": qt_large_text_on_gnome_wayland,
-    "kde_wayland_scaled": lambda program, output: native_wayland(program, output, "kde", scale=2),
-    "gnome_wayland_125": lambda program, output: native_wayland(program, output, "gnome", scale=1.25),
-    "gnome_wayland_150": lambda program, output: native_wayland(program, output, "gnome", scale=1.5),
-    "gnome_wayland_175": lambda program, output: native_wayland(program, output, "gnome", scale=1.75),
-    "kde_wayland_125": lambda program, output: native_wayland(program, output, "kde", scale=1.25),
-    "kde_wayland_150": lambda program, output: native_wayland(program, output, "kde", scale=1.5),
-    "kde_wayland_175": lambda program, output: native_wayland(program, output, "kde", scale=1.75),
-    "qt_client_cut_on_gnome_at_150": qt_client_cut_on_gnome_at_150,
-    "ibus_x11": lambda program, output: input_method(program, output, "ibus"),
-    "fcitx_x11": lambda program, output: input_method(program, output, "fcitx"),
-    "ibus_gnome_wayland": lambda program, output: input_method(program, output, "ibus", "gnome"),
-    "qt_alone_on_gnome_wayland": qt_alone_on_gnome_wayland,
-    "fcitx_kde_wayland": lambda program, output: input_method(program, output, "fcitx", "kde"),
-    "kwin_input_method_after_a_close": kwin_input_method_after_a_close,
-    "gnome_colours": colour_schemes.gnome_colours,
-    "gnome_wayland_colours": lambda program, output: colour_schemes.gnome_colours(program, output, "gnome"),
-    "qt_colours_alone_on_gnome": lambda program, output: colour_schemes.qt_colours_alone(program, output, "gnome"),
-    "xfce_colours": colour_schemes.xfce_colours,
-    "qt_colours_alone_on_xfce": lambda program, output: colour_schemes.qt_colours_alone(program, output, "xfce"),
-    "kde_colours": colour_schemes.kde_colours,
-    "qt_colours_alone_on_kde": colour_schemes.qt_colours_alone_on_kde,
-}
-
-if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    os.makedirs(sys.argv[3], exist_ok=True)
-    sys.exit(main(SCENARIOS, os.path.abspath(sys.argv[2]), sys.argv[3]))

@@ -7,7 +7,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Failure, wait_until  # noqa: E402
-from driving import DESKTOPS, QT_WAYLAND_PLUGIN, expect_installed, text_of, type_each  # noqa: E402
+from driving import text_of, type_each  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form_facts import ACCESS_KEY, MENU, NAMED, TITLE, alt  # noqa: E402
@@ -21,19 +21,17 @@ UNAVAILABLE = ("grayed", "dimmed", "unavailable")
 PUSH_BUTTON_ROLE = ("push button", " button")
 
 
-def screen_reader(program, output_dir, display="x11"):
+def screen_reader(program, output_dir, on="openbox"):
     """Walks all four windows with the keyboard, as a person who cannot see the screen
     does, and checks what Orca says at each step: each window's title as it becomes
     active, each menu item as the keys reach it, each control's name, role and state as
     it takes the focus, and the words of a name. On X11, or on GNOME Shell on Wayland
-    (display "gnome"), where the program runs natively and Orca has the shell's
+    (on="gnome"), where the program runs natively and Orca has the shell's
     Xwayland."""
     if not os.path.exists("/usr/bin/orca"):
         print("skipped: orca is not installed")
         return "skipped"
-    if display != "x11":
-        expect_installed(DESKTOPS[display][0] + [QT_WAYLAND_PLUGIN])
-    with Desktop(program, display=display, screen_reader=True).start() as desktop:
+    with Desktop(program, display=on, screen_reader=True).start() as desktop:
         orca = desktop.screen_reader
         try:
             walk_with_a_screen_reader(desktop, orca)

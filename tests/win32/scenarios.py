@@ -4,9 +4,12 @@ other programs drive it.
 
 Usage: scenarios.py start STATE_DIR      starts the session that the tests share
        scenarios.py end STATE_DIR        ends it
-       scenarios.py SCENARIO STATE_DIR WINDOWS_BUILD_DIR OUTPUT_DIR"""
+       scenarios.py SCENARIO STATE_DIR WINDOWS_BUILD_DIR OUTPUT_DIR
+                                         runs a scenario of scenario_table.txt
+       scenarios.py check                checks every line of scenario_table.txt"""
 
 import collections
+import inspect
 import os
 import re
 import struct
@@ -20,6 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES,  # noqa: E402
                         FORM_TITLES, KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, WALK_KEYS, alt, cleared,
                         first_focused, holdings)
+from scenario_tables import table_lines  # noqa: E402
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -980,24 +984,52 @@ def scenario_in_process(session, build, output):
             print(line)
 
 
-# Each scenario: the function, and the program it runs (None: it starts its own).
-SCENARIOS = {
-    "resources": (scenario_resources, "file"),
-    "menu": (scenario_menu, "controls-demo.exe"),
-    "keyboard": (scenario_keyboard, "controls-demo.exe"),
-    "frame_close": (scenario_frame_close, "controls-demo.exe"),
-    "other_programs": (scenario_other_programs, "controls-demo.exe"),
-    "run_time_error": (scenario_run_time_error, "controls-failing-show.exe"),
-    "terminate": (scenario_terminate, "controls-terminating.exe"),
-    "colours": (scenario_colours, None),
-    "dpi": (scenario_dpi, None),
-    "older_windows": (scenario_older_windows, None),
-    "large_font": (scenario_large_font, None),
-    "layouts": (scenario_layouts, None),
-    "input_methods": (scenario_input_methods, None),
-    "accessibility": (scenario_accessibility, "controls-demo.exe"),
-    "in_process": (scenario_in_process, None),
-}
+# The scenarios, one to a line, with the function of this file that runs each.
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenario_table.txt")
+# What a scenario runs besides a program of the build, as the table writes it.
+RUNS_FILES, RUNS_SESSION = "files", "session"
+
+
+def scenarios():
+    """The scenarios of the table, by name: (line number, function's name, what it
+    runs)."""
+    return {words[0]: (number, words[1] if len(words) > 1 else "", words[2] if len(words) > 2 else "")
+            for number, words in table_lines(TABLE)}
+
+
+def check_table():
+    """Fails, naming the line, unless every scenario of the table is given once, its
+    function is one of this file's, taking what its line says it runs, and what it runs
+    is files, the session or a program of the build's."""
+    faults = []
+    lines = table_lines(TABLE)
+    names = [words[0] for _, words in lines]
+    for number, words in lines:
+        where = f"scenario_table.txt:{number} ({words[0]})"
+        if names.count(words[0]) > 1:
+            faults.append(f"{where}: the name is given twice")
+        if len(words) != 3:
+            faults.append(f"{where}: not NAME FUNCTION RUNS")
+            continue
+        function = globals().get(words[1])
+        if not callable(function):
+            faults.append(f"{where}: scenarios.py has no function {words[1]}")
+            continue
+        takes = {RUNS_FILES: ("build", "output"), RUNS_SESSION: ("session", "build", "output")}.get(
+            words[2], ("run", "output"))
+        try:
+            inspect.signature(function).bind(*takes)
+        except TypeError as error:
+            faults.append(f"{where}: {words[1]} does not take {', '.join(takes)}: {error}")
+        if words[2] not in (RUNS_FILES, RUNS_SESSION) and not words[2].endswith(".exe"):
+            faults.append(f"{where}: runs {words[2]!r}, neither files, session nor a program (.exe)")
+    if not lines:
+        faults.append("scenario_table.txt lists no scenario")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if not faults:
+        print(f"{len(lines)} scenarios, each found and taking what it is given")
+    return 1 if faults else 0
 
 
 def broken_off(error):
@@ -1015,16 +1047,20 @@ def main(argv):
         else:
             Session.load(argv[2]).end()
         return 0
-    if len(argv) != 5 or argv[1] not in SCENARIOS:
+    if argv[1:] == ["check"]:
+        return check_table()
+    known = scenarios()
+    if len(argv) != 5 or argv[1] not in known:
         print(__doc__, file=sys.stderr)
         return 2
     name, state, build, output = argv[1:]
     os.makedirs(output, exist_ok=True)
-    function, program = SCENARIOS[name]
+    _, function_name, program = known[name]
+    function = globals()[function_name]
     try:
-        if program == "file":
+        if program == RUNS_FILES:
             function(build, output)
-        elif program is None:
+        elif program == RUNS_SESSION:
             function(Session.load(state), build, output)
         else:
             with Run(Session.load(state), os.path.join(build, program), os.path.join(build, "controls-probe.exe")) as run:

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""Runs one desktop scenario of scenario_table.txt on a private desktop of its own.
+Usage: run.py SCENARIO PROGRAM OUTPUT_DIR
+       run.py --check        checks every line of the table against its function"""
+
+import ast
+import importlib
+import inspect
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "scenario_table.txt")
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from scenario_tables import table_lines  # noqa: E402
+from waiting import Failure  # noqa: E402
+
+
+class Line:
+    """A line of the table: a scenario's name, its function's module and name, and
+    what the function is given, by the names of its parameters."""
+
+    def __init__(self, number, words):
+        self.number = number
+        self.name = words[0]
+        self.module, _, self.function = words[1].partition(".") if len(words) > 1 else ("", "", "")
+        self.given = {}
+        self.faults = [] if len(words) > 1 and self.function else ["no module.function"]
+        for word in words[2:]:
+            key, equals, value = word.partition("=")
+            if not equals or not key or not value:
+                self.faults.append(f"{word!r} is not NAME=VALUE")
+                continue
+            self.given[key] = value_of(value)
+
+    def __str__(self):
+        return f"scenario_table.txt:{self.number} ({self.name})"
+
+    def load(self):
+        """The function that runs the scenario."""
+        return getattr(importlib.import_module(self.module), self.function)
+
+
+def value_of(text):
+    """A value as the table writes it: a number, True or False, or else a word."""
+    try:
+        return ast.literal_eval(text)
+    except (ValueError, SyntaxError):
+        return text
+
+
+def table():
+    """The table's lines, in order."""
+    return [Line(number, words) for number, words in table_lines(TABLE)]
+
+
+def check():
+    """Fails, naming the line, unless every name is a test's name and given once, every
+    function is found and takes what its line gives it, and every on= names a desktop."""
+    from desktops import DESKTOPS
+    lines = table()
+    faults = []
+    seen = set()
+    for line in lines:
+        faults += [f"{line}: {fault}" for fault in line.faults]
+        if not line.name.replace("_", "").isalnum() or not line.name.islower():
+            faults.append(f"{line}: the name is not in lower case letters, digits and _")
+        if line.name in seen:
+            faults.append(f"{line}: the name is given twice")
+        seen.add(line.name)
+        if line.faults:
+            continue
+        try:
+            function = line.load()
+        except (ImportError, AttributeError) as error:
+            faults.append(f"{line}: {line.module}.{line.function} is not found: {error}")
+            continue
+        try:
+            inspect.signature(function).bind("program", "output", **line.given)
+        except TypeError as error:
+            faults.append(f"{line}: {line.module}.{line.function} does not take {line.given}: {error}")
+        if "on" in line.given and line.given["on"] not in DESKTOPS:
+            faults.append(f"{line}: no desktop {line.given['on']!r}; desktops.py has {', '.join(DESKTOPS)}")
+    if not lines:
+        faults.append("scenario_table.txt lists no scenario")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if not faults:
+        print(f"{len(lines)} scenarios, each found and given what it takes")
+    return 1 if faults else 0
+
+
+def run(name, program, output_dir):
+    """Runs a scenario: its function(program, output_dir, given...). A scenario
+    returns "skipped" where what it checks is not there to check."""
+    line = next((line for line in table() if line.name == name), None)
+    if line is None:
+        print(f"no scenario {name!r} in scenario_table.txt", file=sys.stderr)
+        return 2
+    os.makedirs(output_dir, exist_ok=True)
+    try:
+        result = line.load()(program, output_dir, **line.given)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    if result == "skipped":
+        return 77
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check())
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(run(sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]))
