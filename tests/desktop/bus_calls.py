@@ -110,7 +110,7 @@ class WindowActivations:
         self.listener = None
 
     def start(self):
-        self.listener = self.desktop._spawn([sys.executable, "-c", LISTEN_TO_ACTIVATIONS],
+        self.listener = self.desktop.spawn([sys.executable, "-c", LISTEN_TO_ACTIVATIONS],
                                             stdout=open(self.log, "w"), stdin=subprocess.PIPE, text=True)
         wait_until(lambda: "listening" in self.lines(), "the listener on the accessibility bus")
 
@@ -155,19 +155,19 @@ def announced_when_accessibility_comes(desktop, activations):
     announces the active window once it is on the bus; then ends it."""
     session = os.path.join(desktop.dir, "own-session-bus")
     if not os.path.exists(session):
-        desktop._spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + session])
+        desktop.spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + session])
         wait_until(lambda: os.path.exists(session), "the program's own session bus")
     env = dict(desktop.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + session)
     # The desktop's accessibility bus leaves its address on the X screen too, where Qt
     # would find it at once.
     desktop.run(["xprop", "-root", "-remove", "AT_SPI_BUS"])
-    desktop.app = desktop._spawn([desktop.program], env=env, cwd=desktop.dir,
+    desktop.app = desktop.spawn([desktop.program], env=env, cwd=desktop.dir,
                                  stderr=open(desktop.stderr_path, "w"))
     desktop.run(["xdotool", "windowactivate", "--sync", desktop.x_window(TITLE["Form1"], timeout=30)])
 
     address = desktop.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"]).strip()
-    door = desktop._spawn([sys.executable, "-c", ACCESSIBILITY_DOOR, address], env=env)
+    door = desktop.spawn([sys.executable, "-c", ACCESSIBILITY_DOOR, address], env=env)
     bus = busfuzz.Bus()
     name = os.path.basename(desktop.program)
     bus_name = wait_until(lambda: bus.application(name, TITLE["Form1"]), f"{name} on the accessibility bus")

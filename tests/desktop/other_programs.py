@@ -60,7 +60,7 @@ def doors(program, output_dir):
             return text
 
         def peer(*arguments):
-            return desktop._spawn([sys.executable, XPEER] + list(arguments), stdout=subprocess.PIPE,
+            return desktop.spawn([sys.executable, XPEER] + list(arguments), stdout=subprocess.PIPE,
                                   text=True)
 
         def retype():
@@ -194,7 +194,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
         desktop.press("Escape")
         wait_until(lambda: not open_popups(desktop), "the menu to close")
         window = desktop.x_window(TITLE["Form1"])
-        sender = desktop._spawn([sys.executable, XPEER, "enter", window, window], stdout=subprocess.PIPE,
+        sender = desktop.spawn([sys.executable, XPEER, "enter", window, window], stdout=subprocess.PIPE,
                                 text=True)
         expect(sender.communicate(timeout=30)[0].strip(), "entered", "the drag message")
         desktop.run(["xdotool", "windowactivate", window], check=False)
