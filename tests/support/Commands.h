@@ -4,6 +4,7 @@
 // the form it shows or hides and, for a menu command, its path through Form1's menus
 // as the description gives it. Standard library only, so that tests without Qt use it.
 
+#include "descriptions/ControlKinds.h"
 #include "program/Program.h"
 
 #include <array>
@@ -14,6 +15,20 @@
 #include <string_view>
 
 namespace controls {
+
+constexpr const FormDescription& descriptionOf(FormId form) {
+    return programForms[indexOf(form)].description;
+}
+
+// The name of the control that has the focus when a window is first shown: the first
+// in tab order whose kind takes it. Empty when the form has no such control.
+constexpr std::string_view firstFocusedControl(const FormDescription& form) {
+    const ControlDescription* first = nullptr;
+    for (const ControlDescription& c : form.controls)
+        if (factsOf(c.kind).takesFocus && (!first || c.tabIndex < first->tabIndex))
+            first = &c;
+    return first ? first->name : std::string_view();
+}
 
 // The names of the menu items from a title of the menu bar down to one item.
 struct MenuPath {

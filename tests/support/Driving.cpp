@@ -1,5 +1,7 @@
 #include "Driving.h"
 
+#include "UserModel.h"
+
 #include "platform/qt/formwindows/QtPlatform.h"
 
 #include <QAbstractButton>
@@ -28,39 +30,17 @@ QString text(std::string_view latin1) {
     return QString::fromLatin1(latin1.data(), qsizetype(latin1.size()));
 }
 
-const FormDescription& descriptionOf(FormId form) {
-    return program.forms[indexOf(form)].description;
-}
-
-std::string_view firstFocusedControl(const FormDescription& form) {
-    const ControlDescription* first = nullptr;
-    for (const ControlDescription& c : form.controls)
-        if (factsOf(c.kind).takesFocus && (!first || c.tabIndex < first->tabIndex))
-            first = &c;
-    return first ? first->name : std::string_view();
-}
-
 QString stateOf(const QWidget* window) {
-    std::map<QString, bool> checked;
-    std::map<QString, QString> typed;
+    std::map<std::string, bool> checked;
+    std::map<std::string, std::u16string> typed;
     for (const QWidget* widget : window->findChildren<QWidget*>()) {
         if (auto* button = qobject_cast<const QAbstractButton*>(widget);
             button && button->isCheckable())
-            checked[button->objectName()] = button->isChecked();
+            checked[button->objectName().toStdString()] = button->isChecked();
         else if (auto* box = qobject_cast<const QLineEdit*>(widget))
-            typed[box->objectName()] = box->text();
+            typed[box->objectName().toStdString()] = box->text().toStdU16String();
     }
-    return stateText(checked, typed);
-}
-
-QString stateText(const std::map<QString, bool>& checked, const std::map<QString, QString>& typed) {
-    QStringList state;
-    for (const auto& [name, set] : checked)
-        state << name + (set ? " set" : " clear");
-    for (const auto& [name, text] : typed)
-        state << name + " \"" + text + "\"";
-    state.sort();
-    return state.join(", ");
+    return QString::fromStdU16String(model::stateText(checked, typed));
 }
 
 int formWindowCount() {

@@ -2,7 +2,7 @@
 
 // Driving the live windows as a person does, and reading back what they show.
 
-#include "program/Program.h"
+#include "Commands.h"
 
 #include <QString>
 
@@ -23,19 +23,9 @@ QMainWindow* showStartForm(QtPlatform& platform);
 
 QString text(std::string_view latin1);
 
-const FormDescription& descriptionOf(FormId form);
-
-// The name of the control that has the focus when a window is first shown: the first
-// in tab order whose kind takes it. Empty when the form has no such control.
-std::string_view firstFocusedControl(const FormDescription& form);
-
 // What the user can change in a window, in name order: "Check1 set, Check2 clear",
-// "Text1 \"typed\"".
+// "Text1 \"typed\"" (model::stateText).
 QString stateOf(const QWidget* window);
-
-// The same, written from the state of each option or box (set or clear) and the text
-// of each text box, by their names.
-QString stateText(const std::map<QString, bool>& checked, const std::map<QString, QString>& typed);
 
 // How many form windows the program has made, shown or hidden.
 int formWindowCount();

@@ -12,6 +12,7 @@
 #include "platform/win32/support/Dpi.h"
 #include "platform/win32/textbox/TextBox.h"
 #include "program/Program.h"
+#include "tests/support/Commands.h"
 #include "tests/support/KeyboardWalks.h"
 
 #include <windows.h>
@@ -695,17 +696,15 @@ void walkTheKeyboard() {
     FormRegistry& forms = platform.registry();
     forms.show(FormId::Form1);
     for (const KeyboardWalk& walk : keyboardWalks) {
-        const FormDescription& description = programForms[indexOf(walk.form)].description;
+        const FormDescription& description = descriptionOf(walk.form);
         const std::string form(description.name);
         forms.show(walk.form);
         HWND window = windowOf(forms, walk.form);
         // First shown: the focus on the first control in tab order that takes it,
         // nothing set and nothing typed.
-        const ControlDescription* first = nullptr;
+        const std::string_view first = firstFocusedControl(description);
         std::set<std::string> clear;
         for (const ControlDescription& control : description.controls) {
-            if (factsOf(control.kind).takesFocus && (!first || control.tabIndex < first->tabIndex))
-                first = &control;
             if (control.kind == ControlKind::OptionButton || control.kind == ControlKind::CheckBox)
                 clear.insert(std::string(control.name) + " clear");
             else if (control.kind == ControlKind::TextBox)
@@ -714,10 +713,10 @@ void walkTheKeyboard() {
         std::string cleared;
         for (const std::string& each : clear)
             cleared += (cleared.empty() ? "" : ", ") + each;
-        if (!first || !settles(window, description, first->name, cleared)) {
+        if (first.empty() || !settles(window, description, first, cleared)) {
             fail(form + " first shown: the focus on " + focusIn(window, description) +
                  ", holding " + holdings(window, description) + "; expected " +
-                 std::string(first ? first->name : "none") + ", holding " + cleared);
+                 std::string(first.empty() ? "none" : first) + ", holding " + cleared);
             continue;
         }
         int number = 0;
