@@ -13,7 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "scenario_table.txt")
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from scenario_tables import table_lines  # noqa: E402
+from desktops import DESKTOPS  # noqa: E402
+from scenario_tables import name_faults, report, table_lines  # noqa: E402
 from waiting import Failure  # noqa: E402
 
 
@@ -58,17 +59,10 @@ def table():
 def check():
     """Fails, naming the line, unless every name is a test's name and given once, every
     function is found and takes what its line gives it, and every on= names a desktop."""
-    from desktops import DESKTOPS
     lines = table()
-    faults = []
-    seen = set()
+    faults = name_faults([(line.number, [line.name]) for line in lines])
     for line in lines:
         faults += [f"{line}: {fault}" for fault in line.faults]
-        if not line.name.replace("_", "").isalnum() or not line.name.islower():
-            faults.append(f"{line}: the name is not in lower case letters, digits and _")
-        if line.name in seen:
-            faults.append(f"{line}: the name is given twice")
-        seen.add(line.name)
         if line.faults:
             continue
         try:
@@ -82,13 +76,7 @@ def check():
             faults.append(f"{line}: {line.module}.{line.function} does not take {line.given}: {error}")
         if "on" in line.given and line.given["on"] not in DESKTOPS:
             faults.append(f"{line}: no desktop {line.given['on']!r}; desktops.py has {', '.join(DESKTOPS)}")
-    if not lines:
-        faults.append("scenario_table.txt lists no scenario")
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if not faults:
-        print(f"{len(lines)} scenarios, each found and given what it takes")
-    return 1 if faults else 0
+    return report(faults, lines)
 
 
 def run(name, program, output_dir):

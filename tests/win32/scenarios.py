@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from form_facts import (ACCESS_KEY, BY_NAME, BY_TITLE, CLIENT, COMMANDS, CONTROL_NAMES,  # noqa: E402
                         FORM_TITLES, KEYBOARD_WALKS, MENU, NAMED, TITLE, VERSION, WALK_KEYS, alt, cleared,
                         first_focused, holdings)
-from scenario_tables import table_lines  # noqa: E402
+from scenario_tables import name_faults, report, table_lines  # noqa: E402
 from wine import Failure, InputMethod, Run, Session, colours, grey_levels, hex_of, text_of, units, wait_until  # noqa: E402
 
 # The most UTF-16 units that a text box holds.
@@ -1001,13 +1001,10 @@ def check_table():
     """Fails, naming the line, unless every scenario of the table is given once, its
     function is one of this file's, taking what its line says it runs, and what it runs
     is files, the session or a program of the build's."""
-    faults = []
     lines = table_lines(TABLE)
-    names = [words[0] for _, words in lines]
+    faults = name_faults(lines)
     for number, words in lines:
         where = f"scenario_table.txt:{number} ({words[0]})"
-        if names.count(words[0]) > 1:
-            faults.append(f"{where}: the name is given twice")
         if len(words) != 3:
             faults.append(f"{where}: not NAME FUNCTION RUNS")
             continue
@@ -1023,13 +1020,7 @@ def check_table():
             faults.append(f"{where}: {words[1]} does not take {', '.join(takes)}: {error}")
         if words[2] not in (RUNS_FILES, RUNS_SESSION) and not words[2].endswith(".exe"):
             faults.append(f"{where}: runs {words[2]!r}, neither files, session nor a program (.exe)")
-    if not lines:
-        faults.append("scenario_table.txt lists no scenario")
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if not faults:
-        print(f"{len(lines)} scenarios, each found and taking what it is given")
-    return 1 if faults else 0
+    return report(faults, lines)
 
 
 def broken_off(error):
