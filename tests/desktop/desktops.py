@@ -17,9 +17,9 @@ import sys
 
 import gnome
 import kde
-import keyboard
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import keyboard  # noqa: E402
 from waiting import Failure, wait_until  # noqa: E402
 
 # Qt's GTK theme, which it takes on GNOME, Xfce and MATE from the desktop's name.

@@ -17,9 +17,8 @@ import time
 
 from gi.repository import Gio, GLib
 
-from keyboard import press_chords
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from keyboard import press_chords  # noqa: E402
 from waiting import Failure, wait_until  # noqa: E402
 
 # A system bus that lets its one user do anything: the shell asks it for services

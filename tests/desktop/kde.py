@@ -10,11 +10,13 @@ import re
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 
 from gi.repository import Gio, GLib
 
-from keyboard import press_chords
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from keyboard import press_chords  # noqa: E402
 
 KWIN = "org.kde.KWin"
 # The name of the output of KWin's virtual backend.
