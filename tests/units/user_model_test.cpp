@@ -1,9 +1,8 @@
-// The stream of a user's random steps. The model tests of both platforms draw their
-// steps from it, and a soak's seeds are worth repeating only while a seed draws the
-// steps it drew before: these rows are steps that the stream has always drawn (the
-// Linux model test's soaks ran on them), among them a resize, whose two sides are
-// drawn in an order of their own, and texts with characters that a report escapes.
+// The stream of a user's random steps, which the model tests of both platforms draw
+// their steps from: each seed draws the steps that it always drew (DrawnSteps.h), and
+// every step is one that a platform can apply.
 
+#include "DrawnSteps.h"
 #include "UserModel.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +13,6 @@
 using namespace controls;
 
 namespace {
-
-struct DrawnStep {
-    unsigned seed;
-    int step; // The step's place in its seed's episode, from 0.
-    std::string_view described;
-};
-
-// clang-format off
-constexpr DrawnStep drawnSteps[] = {
-    {1,    0, "frame close of quest"},
-    {1,    1, "undo on foo"},
-    {1,    2, "Alt+E"},
-    {1,    3, "item without handler 0 by mouse"},
-    {1,    4, "push button of check"},
-    {1,    6, "resize check to 447x402"},
-    {1,    8, "command 2 by keys"},
-    {1,   11, "item without handler 2 by keys"},
-    {2,    6, "type \"a\\u0009bdéjà\" on check"},
-    {2,    7, "click Check2 on check"},
-    {2,    9, "resize check to 672x263"},
-    {2500, 4, "redo on quest"},
-    {2500, 5, "paste \"the Holy Grail\\u200f\\u202eمرحبا1234567890déjà vu😀...\" (156 characters) on quest"},
-    {2500, 8, "click Text2 on quest"},
-};
-// clang-format on
-
-TEST(UserModelStream, SeedsDrawTheStepsTheyAlwaysDrew) {
-    for (const DrawnStep& row : drawnSteps) {
-        std::mt19937 rng(row.seed);
-        model::Step step;
-        for (int at = 0; at <= row.step; ++at)
-            step = model::randomStep(rng);
-        EXPECT_EQ(model::describe(step), row.described)
-            << "seed " << row.seed << ", step " << row.step;
-    }
-}
 
 bool wellFormed(std::u16string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -64,6 +27,11 @@ bool wellFormed(std::u16string_view text) {
 }
 
 } // namespace
+
+TEST(UserModelStream, SeedsDrawTheStepsTheyAlwaysDrew) {
+    for (const model::DrawnStep& row : model::drawnSteps)
+        EXPECT_EQ(model::drawn(row), row.described) << "seed " << row.seed << ", step " << row.step;
+}
 
 // Every step of an episode is one that a platform can apply: its form, its control
 // or menu item, and for text, well-formed UTF-16, with no half of a pair.

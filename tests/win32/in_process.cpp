@@ -13,6 +13,7 @@
 #include "platform/win32/textbox/TextBox.h"
 #include "program/Program.h"
 #include "tests/support/Commands.h"
+#include "tests/support/DrawnSteps.h"
 #include "tests/support/KeyboardWalks.h"
 
 #include <windows.h>
@@ -765,9 +766,20 @@ void walkTheKeyboard() {
     }
 }
 
+// The stream of a user's random steps draws here, with this compiler and its standard
+// library, what it draws on Linux: the model tests of both platforms take their steps
+// from it.
+void stepsDrawnAsOnLinux() {
+    for (const model::DrawnStep& row : model::drawnSteps)
+        if (const std::string drawn = model::drawn(row); drawn != row.described)
+            fail("seed " + std::to_string(row.seed) + ", step " + std::to_string(row.step) +
+                 ": drew " + drawn + "; on Linux " + std::string(row.described));
+}
+
 } // namespace
 
 int main() {
+    stepsDrawnAsOnLinux();
     uiStateChanges();
 
     HHOOK hook = SetWindowsHookExW(WH_CBT, recordMaking, nullptr, GetCurrentThreadId());
