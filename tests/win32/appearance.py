@@ -3,6 +3,7 @@ older Windows' functions, a large font; each window checked against its descript
 and pictured."""
 
 import collections
+import contextlib
 import os
 import sys
 import time
@@ -130,16 +131,24 @@ def recolour_all(run, output):
     waited("every window in its colours again", not_as_before, os.path.join(output, "win32-colours-after.png"))
 
 
+@contextlib.contextmanager
+def all_windows_shown(session, program):
+    """A program of the build started in the session, with every window shown by its
+    command's keys, Form1's first."""
+    with Run(session, program, os.path.join(os.path.dirname(program), "controls-probe.exe")) as run:
+        wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown by {os.path.basename(program)}")
+        for title in FORM_TITLES[1:]:
+            show_by_keys(run, title)
+        yield run
+
+
 def scenario_dpi(session, build, output):
     """At 96, 120, 144 and 192 dpi: the client areas and the controls where the
     descriptions put them at that DPI, Form1's below its menu bar; pictures of each."""
     try:
         for dpi in (96, 120, 144, 192):
             session.set_dpi(dpi)
-            with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
-                wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
-                for title in FORM_TITLES[1:]:
-                    show_by_keys(run, title)
+            with all_windows_shown(session, os.path.join(build, "controls-demo.exe")) as run:
                 check_windows(run, dpi, output, f"{dpi}dpi")
     finally:
         session.set_dpi(96)
@@ -156,10 +165,7 @@ def scenario_older_windows(session, build, output):
             session.set_dpi(dpi)
             for version, has in versions.items():
                 program = os.path.join(build, f"controls-as-windows-{version}.exe")
-                with Run(session, program, os.path.join(build, "controls-probe.exe")) as run:
-                    wait_until(lambda: TITLE["Form1"] in run.shown(), f"Form1 shown on Windows {version}")
-                    for title in FORM_TITLES[1:]:
-                        show_by_keys(run, title)
+                with all_windows_shown(session, program) as run:
                     check_windows(run, dpi, output, f"windows-{version}-{dpi}dpi")
                     run.end()
                     asked = {}
@@ -180,10 +186,7 @@ def scenario_large_font(session, build, output):
     try:
         for dpi in (96, 144):
             session.set_dpi(dpi)
-            with Run(session, os.path.join(build, "controls-demo.exe"), os.path.join(build, "controls-probe.exe")) as run:
-                wait_until(lambda: TITLE["Form1"] in run.shown(), "Form1 shown")
-                for title in FORM_TITLES[1:]:
-                    show_by_keys(run, title)
+            with all_windows_shown(session, os.path.join(build, "controls-demo.exe")) as run:
                 check_windows(run, dpi, output, f"large-font-{dpi}dpi")
     finally:
         session.set_message_font(None, None)
