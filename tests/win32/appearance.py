@@ -18,8 +18,6 @@ from driving import (BM_CLICK, FOUND_AT_RUN_TIME, check_windows, controls_of, ex
 
 # The colours that recolouring.cpp sets: white on black.
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
-
-
 COLOR_BTNFACE = 15
 
 

@@ -14,28 +14,14 @@ from wine import Failure, grey_levels, wait_until  # noqa: E402
 # The most UTF-16 units that a text box holds.
 TEXT_BOX_LIMIT = 32767
 
-
 # Window messages and their arguments, as other programs send them.
 WM_CLOSE, WM_CHAR, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0102, 0x0111, 0x0112
-
-
 WM_UNICHAR, WM_PASTE, WM_IME_CHAR = 0x0109, 0x0302, 0x0286
-
-
 EM_SETSEL, EM_SETLIMITTEXT, BM_SETCHECK, BM_CLICK = 0x00B1, 0x00C5, 0x00F1, 0x00F5
-
-
 WM_CHANGEUISTATE, WM_UPDATEUISTATE, WM_QUERYUISTATE, UISF_HIDEACCEL = 0x0127, 0x0128, 0x0129, 0x2
-
-
 SC_CLOSE, SC_KEYMENU, SC_MINIMIZE, SC_RESTORE = 0xF060, 0xF100, 0xF020, 0xF120
-
-
 CF_TEXT, CF_UNICODETEXT, CF_HDROP = 1, 13, 15
-
-
 BS_TYPE_MASK, BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON = 0xF, 0x0, 0x3, 0x9
-
 
 # The system's control for each kind of control, by its class and its button type,
 # by the kinds' names in the form facts.
@@ -46,6 +32,17 @@ KIND_CLASSES = {
     "text box": ("Edit", None),
     "label": ("Static", None),
 }
+
+
+# The roles that MSAA gives each kind of control on Windows. Wine gives the role of a
+# client area to every control but the text box, and no checked state (Wine 8 on
+# Debian 12 and Wine 10 on Debian 13 alike: its user32 and comctl32 have no accessible
+# object of their own for buttons and static controls, and oleacc's default one for a
+# window answers). This test expects what Wine gives; should a Wine give the roles and
+# the check that Windows gives, it fails, and WINE_ROLES can go.
+ROLES = {"label": 41, "text box": 42, "command button": 43, "check box": 44, "option button": 45}
+ROLE_CLIENT, STATE_CHECKED, STATE_FOCUSED = 10, 0x10, 0x4
+WINE_ROLES = {kind: role if kind == "text box" else ROLE_CLIENT for kind, role in ROLES.items()}
 
 
 # A menu command's identifier: its place in the menu tree's order above 0x1000.

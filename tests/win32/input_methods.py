@@ -100,8 +100,6 @@ def scenario_layouts(session, build, output):
 # What is typed with the Hangul engine, as keys of a US keyboard: "gks" composes 한,
 # "rmf" 글; and what the name box holds after each row of scenario_input_methods.
 HAN, GEUL = "gks", "rmf"
-
-
 # What libX11's XIM client writes when it puts a commit back ahead of a key event.
 FABRICATED_KEY = "Tried to fabricate a wrong key event"
 

@@ -9,9 +9,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from form_facts import BY_TITLE, CLIENT, FORM_TITLES, NAMED, TITLE  # noqa: E402
 from wine import Failure, hex_of, text_of, units, wait_until  # noqa: E402
 from driving import (BM_CLICK, CF_HDROP, CF_TEXT, CF_UNICODETEXT, EM_SETLIMITTEXT, EM_SETSEL, SC_CLOSE,  # noqa: E402
-                     SC_KEYMENU, SC_MINIMIZE, SC_RESTORE, TEXT_BOX_LIMIT, UISF_HIDEACCEL, WM_CHANGEUISTATE, WM_CHAR,
-                     WM_COMMAND, WM_IME_CHAR, WM_PASTE, WM_QUERYUISTATE, WM_SYSCOMMAND, WM_UNICHAR, WM_UPDATEUISTATE,
-                     control_id, controls_of, expect, menu_id, push_button_id, show_by_keys)
+                     SC_KEYMENU, SC_MINIMIZE, SC_RESTORE, STATE_CHECKED, STATE_FOCUSED, TEXT_BOX_LIMIT, UISF_HIDEACCEL,
+                     WINE_ROLES, WM_CHANGEUISTATE, WM_CHAR, WM_COMMAND, WM_IME_CHAR, WM_PASTE, WM_QUERYUISTATE,
+                     WM_SYSCOMMAND, WM_UNICHAR, WM_UPDATEUISTATE, control_id, controls_of, expect, menu_id,
+                     push_button_id, show_by_keys)
 
 
 # How another program does each step of a row of scenario_other_programs to a text
@@ -145,21 +146,6 @@ def scenario_other_programs(run, output):
     wait_until(lambda: TITLE["foo"] not in run.shown(), "foo hidden by a click from another program")
     expect(run.ask(f"settext {TITLE['Form1']} 0 {hex_of('Form1')}")["answered"], 1, "an answer to WM_SETTEXT of the title")
     expect(run.alive(), True, "the program at the end")
-
-
-# The roles that MSAA gives each kind of control on Windows. Wine gives the role of a
-# client area to every control but the text box, and no checked state (Wine 8 on
-# Debian 12 and Wine 10 on Debian 13 alike: its user32 and comctl32 have no accessible
-# object of their own for buttons and static controls, and oleacc's default one for a
-# window answers). This test expects what Wine gives; should a Wine give the roles and
-# the check that Windows gives, it fails, and WINE_ROLES can go.
-ROLES = {"label": 41, "text box": 42, "command button": 43, "check box": 44, "option button": 45}
-
-
-ROLE_CLIENT, STATE_CHECKED, STATE_FOCUSED = 10, 0x10, 0x4
-
-
-WINE_ROLES = {kind: role if kind == "text box" else ROLE_CLIENT for kind, role in ROLES.items()}
 
 
 def scenario_accessibility(run, output):
