@@ -111,7 +111,7 @@ class WindowActivations:
 
     def start(self):
         self.listener = self.desktop.spawn([sys.executable, "-c", LISTEN_TO_ACTIVATIONS],
-                                            stdout=open(self.log, "w"), stdin=subprocess.PIPE, text=True)
+                                           stdout=open(self.log, "w"), stdin=subprocess.PIPE, text=True)
         wait_until(lambda: "listening" in self.lines(), "the listener on the accessibility bus")
 
     def lines(self):
@@ -162,7 +162,7 @@ def announced_when_accessibility_comes(desktop, activations):
     # would find it at once.
     desktop.run(["xprop", "-root", "-remove", "AT_SPI_BUS"])
     desktop.app = desktop.spawn([desktop.program], env=env, cwd=desktop.dir,
-                                 stderr=open(desktop.stderr_path, "w"))
+                                stderr=open(desktop.stderr_path, "w"))
     desktop.run(["xdotool", "windowactivate", "--sync", desktop.x_window(TITLE["Form1"], timeout=30)])
 
     address = desktop.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",

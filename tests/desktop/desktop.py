@@ -202,8 +202,8 @@ class Desktop:
         the accessibility bus, or with on_bus false on the X screen alone."""
         env = dict(self.env, **self.extra_environment)
         self.app = self.spawn(list(program_wrapper) + [self.program], env=env, cwd=self.dir,
-                               stderr=open(self.stderr_path, "w"),
-                               preexec_fn=allow_core_dumps)
+                              stderr=open(self.stderr_path, "w"),
+                              preexec_fn=allow_core_dumps)
         if on_bus:
             self.wait_for_frame(TITLE["Form1"])
         if self.x11:

@@ -61,7 +61,7 @@ def doors(program, output_dir):
 
         def peer(*arguments):
             return desktop.spawn([sys.executable, XPEER] + list(arguments), stdout=subprocess.PIPE,
-                                  text=True)
+                                 text=True)
 
         def retype():
             desktop.keys(TITLE["quest"], "ctrl+a", "BackSpace")
@@ -195,7 +195,7 @@ def qt_deafened_by_a_drag_message(program, output_dir):
         wait_until(lambda: not open_popups(desktop), "the menu to close")
         window = desktop.x_window(TITLE["Form1"])
         sender = desktop.spawn([sys.executable, XPEER, "enter", window, window], stdout=subprocess.PIPE,
-                                text=True)
+                               text=True)
         expect(sender.communicate(timeout=30)[0].strip(), "entered", "the drag message")
         desktop.run(["xdotool", "windowactivate", window], check=False)
         desktop.press(alt("Choices"))
