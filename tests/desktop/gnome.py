@@ -218,10 +218,18 @@ class Shell:
                   ".activate(global.get_current_time())")
         self._eval(script)
 
-    def _eval(self, script):
-        """What a script run in the shell gives, as JSON; raises where it fails."""
-        done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
-                                  "(bs)").unpack()
+    def _eval(self, script, timeout=30):
+        """What a script run in the shell gives, as JSON; raises where it fails. The
+        shell runs it on its main loop, which a loaded machine can hold up for seconds
+        (once for over 10 s, with a second shell and Orca running beside it, on Debian
+        12): a shell that has not run it in timeout seconds fails the test, naming it."""
+        try:
+            done, result = self._call(SHELL, "/org/gnome/Shell", SHELL, "Eval", GLib.Variant("(s)", (script,)),
+                                      "(bs)", timeout=timeout).unpack()
+        except GLib.Error as error:
+            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                raise Failure(f"GNOME Shell did not run a script in {timeout} s: {script[:100]!r}") from None
+            raise
         if not done:
             raise RuntimeError(f"GNOME Shell could not run {script!r}: {result}")
         return result
